@@ -1,0 +1,124 @@
+#pragma once
+// The input and output port lists: port names by index, open and close with
+// their rules, short and SysEx sends, and for inputs the assembly of whole
+// messages and their hand-off to the UI thread.
+//
+// A port is open exactly while it has a handle. Every call into the MIDI
+// service goes through CheckMidiResult, which raises MidiError with the
+// service's text for a failed call.
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "midi/hex.h"
+#include "midi/input_assembler.h"
+#include "midi/service.h"
+
+namespace midi {
+
+class MidiError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TMidiDevices {
+ public:
+  TMidiDevices(MidiService& service, std::string className);
+  virtual ~TMidiDevices() = default;
+  TMidiDevices(const TMidiDevices&) = delete;
+  TMidiDevices& operator=(const TMidiDevices&) = delete;
+
+  // The port names; index = port index.
+  const std::vector<std::string>& Devices() const { return names_; }
+  int count() const { return static_cast<int>(names_.size()); }
+  bool isOpen(int index) const;
+
+  virtual void Open(int index) = 0;
+  virtual void Close(int index) = 0;
+  // Close for every index, lowest first.
+  void CloseAll();
+
+  // Result code of the most recent service call (0 = success).
+  MidiResult lastResult() const { return fMidiResult_; }
+
+ protected:
+  // Records the code; raises the service's error text when it has one.
+  void CheckMidiResult(MidiResult code);
+  // The port's handle (kNoHandle while closed); raises
+  // "<class>: Device index out of bounds! (<index>)" for a bad index.
+  Handle GetDeviceHandle(int index) const;
+  void setHandle(int index, Handle handle) { handles_[static_cast<std::size_t>(index)] = handle; }
+
+  MidiService& service_;
+
+ private:
+  friend class TMidiInput;
+  friend class TMidiOutput;
+  std::string className_;
+  std::vector<std::string> names_;
+  std::vector<Handle> handles_;
+  MidiResult fMidiResult_ = kOk;
+};
+
+class TMidiInput final : public TMidiDevices {
+ public:
+  using MidiDataEvent = std::function<void(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)>;
+  using SysExDataEvent = std::function<void(int index, const Bytes& message)>;
+  using ErrorEvent = std::function<void(const std::string& text)>;
+
+  // Messages are handed to the thread that creates the list (the UI
+  // thread) through queued calls, in arrival order.
+  explicit TMidiInput(MidiService& service);
+  ~TMidiInput() override;
+
+  void Open(int index) override;
+  void Close(int index) override;
+
+  MidiDataEvent OnMidiData;
+  SysExDataEvent OnSysExData;
+  // A handler that raised, or a failure while taking bytes on the service's
+  // thread, is reported here on the UI thread; nothing reaches the service.
+  ErrorEvent OnError;
+
+ private:
+  class Slot;
+  void deliverShort(int index, std::uint32_t packed);
+  void deliverSysEx(int index, const Bytes& message);
+  void reportError(const std::string& text);
+
+  std::vector<std::unique_ptr<Slot>> slots_;
+  // Queued calls go to this object; they die with it.
+  std::unique_ptr<QObject> uiContext_;
+};
+
+class TMidiOutput final : public TMidiDevices {
+ public:
+  explicit TMidiOutput(MidiService& service);
+  ~TMidiOutput() override;
+
+  // Whether output `index` leads to MIDI equipment rather than a software
+  // synthesizer.
+  bool isHardware(int index) const;
+
+  void Open(int index) override;
+  // Closing an output that is not open does nothing.
+  void Close(int index) override;
+
+  // One short message; a closed port is opened first.
+  void Send(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // One long message; the port is not opened for it (a closed port raises).
+  void SendSysEx(int index, std::span<const std::uint8_t> bytes);
+  void SendSysEx(int index, std::string_view hexText);
+
+ private:
+  std::vector<bool> hardware_;
+};
+
+}  // namespace midi

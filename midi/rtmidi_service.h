@@ -1,0 +1,59 @@
+#pragma once
+// The system's MIDI ports through RtMidi: the ALSA sequencer's and JACK's
+// ports in one list, each name saying which service it belongs to. A service
+// that is not there (no /dev/snd/seq, no JACK server running) is left out
+// quietly.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/service.h"
+
+class RtMidiIn;
+class RtMidiOut;
+
+namespace midi {
+
+// ALSA sequencer port types that make a port a software or hardware
+// synthesizer rather than a way out to MIDI equipment.
+bool isAlsaSynthPortType(unsigned int type);
+
+class RtMidiService final : public MidiService {
+ public:
+  explicit RtMidiService(std::string clientName = "Quorvane");
+  ~RtMidiService() override;
+
+  std::vector<PortCaps> inputPorts() override;
+  std::vector<PortCaps> outputPorts() override;
+  MidiResult openInput(int index, InputSink* sink, Handle& handle) override;
+  MidiResult closeInput(Handle handle) override;
+  MidiResult openOutput(int index, Handle& handle) override;
+  MidiResult closeOutput(Handle handle) override;
+  MidiResult sendShort(Handle handle, std::uint32_t packed) override;
+  MidiResult sendLong(Handle handle, std::span<const std::uint8_t> bytes) override;
+  std::optional<std::string> errorText(MidiResult code) override;
+
+  // Result code whose text is RtMidi's own message for the last failure.
+  static constexpr MidiResult kErrRtMidi = 1000;
+
+ private:
+  struct Port {
+    int api;              // RtMidi::Api
+    std::string rtName;   // the name RtMidi gives the port
+    PortCaps caps;
+  };
+  void listApi(int api);
+  MidiResult failed(const std::string& text);
+
+  std::string clientName_;
+  std::vector<Port> inputs_;
+  std::vector<Port> outputs_;
+  std::map<Handle, std::unique_ptr<RtMidiIn>> openInputs_;
+  std::map<Handle, std::unique_ptr<RtMidiOut>> openOutputs_;
+  Handle nextHandle_ = 1;
+  std::string lastError_;
+};
+
+}  // namespace midi
