@@ -1,0 +1,53 @@
+#pragma once
+// A DEQ2496 in software. It keeps a complete setting laid out as in the
+// device's full dump and answers what the editor asks: the identify request,
+// the data request for the current setting (memory 00) and parameter
+// changes, which it stores. It can also make edits of its own, reported as
+// the real device reports them: as parameter changes.
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace device {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class VirtualDeq2496 {
+ public:
+  // The device byte's low four bits are the MIDI channel.
+  explicit VirtualDeq2496(std::uint8_t deviceByte = 0x00, std::string name = "DEQ2496");
+
+  // One message from the editor (a whole SysEx, F0 .. F7); returns the
+  // device's replies, none for a message it does not answer.
+  std::vector<Bytes> receive(std::span<const std::uint8_t> message);
+
+  // An edit made on the device: stored, and returned as the parameter
+  // change the device sends about it.
+  Bytes edit(std::uint8_t module, std::uint8_t offset, std::span<const std::uint8_t> values);
+
+  // The current setting as the full-dump message.
+  Bytes fullDump() const;
+  std::uint8_t deviceByte() const { return deviceByte_; }
+  const std::string& name() const { return name_; }
+  // A parameter's value bytes as last stored (empty for one never set that
+  // the dump does not carry).
+  Bytes parameter(std::uint8_t module, std::uint8_t offset) const;
+  void setPresetName(const std::string& name);
+
+ private:
+  bool addressedToMe(std::span<const std::uint8_t> message) const;
+  void store(std::uint8_t module, std::uint8_t offset, std::span<const std::uint8_t> values);
+  Bytes frame(std::uint8_t function, std::span<const std::uint8_t> payload) const;
+
+  std::uint8_t deviceByte_;
+  std::string name_;
+  Bytes setting_;  // the dump without its closing F7: offsets 0..375
+  // Parameters the dump does not carry.
+  std::map<std::pair<std::uint8_t, std::uint8_t>, Bytes> others_;
+};
+
+}  // namespace device
