@@ -1,0 +1,22 @@
+// The editor: the main window over the system's MIDI ports (ALSA and JACK)
+// and the built-in virtual DEQ2496.
+
+#include <QApplication>
+
+#include "app/main_window.h"
+#include "device/virtual_service.h"
+#include "midi/composite_service.h"
+#include "midi/rtmidi_service.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QGuiApplication::setApplicationDisplayName(app::TForm1::kApplicationTitle);
+
+  midi::CompositeService service;
+  service.add(std::make_unique<midi::RtMidiService>());
+  service.add(std::make_unique<device::VirtualService>());
+
+  app::TForm1 window(service);
+  window.show();
+  return application.exec();
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The main window: the tab pages, the strip under them, the MIDI settings
+// and Info pages, the connection life cycle, the traffic log and the timers
+// that pace and guard the traffic.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+
+#include "midi/devices.h"
+#include "pages/editor_host.h"
+#include "protocol/sysex.h"
+#include "state/bound_controls.h"
+#include "state/event_timer.h"
+#include "state/remote_state.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace pages {
+class GeqPage;
+class GenericHandlers;
+class IoPage;
+class RtaPage;
+class DelayPage;
+class ScreenDumpPage;
+class ModulesPage;
+}  // namespace pages
+
+namespace app {
+
+// Page indexes of the page control.
+enum Page : int {
+  kPageGeq = 0,
+  kPagePeq = 1,
+  kPageDeq = 2,
+  kPageFbd = 3,
+  kPageWidth = 4,
+  kPageDyn = 5,
+  kPageUtil = 6,
+  kPageIo = 7,
+  kPageDelay = 8,
+  kPageBypass = 9,
+  kPageRta = 10,
+  kPageCompare = 11,
+  kPageMemory = 12,
+  kPageMeter = 13,
+  kPageScreenDump = 14,
+  kPageMidiSettings = 15,
+  kPageInfo = 16,
+  kPageModules = 17,
+  kPageTabSheet2 = 18,
+  kPageLinks = 19,
+  kPageCount = 20,
+};
+
+class TForm1 final : public QMainWindow, public pages::EditorHost {
+  Q_OBJECT
+ public:
+  static constexpr const char* kCaption = "Tarvels Quorvane Controll 1.8B";
+  static constexpr const char* kApplicationTitle = "Quorvane";
+
+  // Builds the window on the ports of `service` (read once, here).
+  explicit TForm1(midi::MidiService& service, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // ---- EditorHost
+  protocol::ParamChangeRecord& ParamChange() override { return paramChange_; }
+  state::RemoteStateRecord& RemoteState() override { return remoteState_; }
+  void sendsysex() override;
+  void forEachCheckedOutput(const std::function<void(int port)>& send) override;
+  void sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override;
+  state::EventTimer& Sysexin() override { return *sysexin_; }
+  state::EventTimer& CCin() override { return *ccin_; }
+  state::EventTimer& ccout() override { return *ccout_; }
+  QObject* mainWindow() override { return this; }
+
+  state::EventTimer& Timer1() { return *timer1_; }
+  state::EventTimer& Timer2() { return *timer2_; }
+  state::EventTimer& waitclone() { return *waitclone_; }
+
+  // ---- Traffic
+  // Sends one SysEx hex text to every ticked output, highest index first,
+  // and logs it.
+  void SendToOutputs(const std::string& hexText);
+  // One whole incoming SysEx message (or 8192-byte piece), on the UI thread.
+  void DoSysExData(int index, const midi::Bytes& message);
+  // One incoming short message, on the UI thread.
+  void DoMidiInData(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+  // Decoders of the device's messages, by function byte; the identify
+  // reply is handled here.
+  using Decoder = std::function<void(const midi::Bytes& message)>;
+  void setDecoder(protocol::Function function, Decoder decoder);
+  // Takes every incoming SysEx while preset names are being collected.
+  void setPresetCollector(Decoder collector) { presetCollector_ = std::move(collector); }
+
+  // ---- Handlers of the MIDI settings page and the strip
+  void lbxInputDevicesClickCheck(int index);
+  void lbxOutputDevicesClickCheck(int index);
+  void searchClick();
+  void cloneClick();
+  void loggingClick();
+  void clearlog();
+  void dumpcompareClick();
+  void Timer2Timer();
+
+  // Sets a check image's state and picture; sends nothing.
+  void checkimage(state::TMyCheckImage* img, bool aan);
+
+  // The name the desktop shows for the program (not the window caption).
+  static QString applicationTitle();
+
+  // Errors go to a message box, or to `sink` where one is set (tests).
+  void setErrorSink(std::function<void(const QString&)> sink) { errorSink_ = std::move(sink); }
+  void showError(const QString& text);
+
+  midi::TMidiInput& MidiInput() { return *midiInput_; }
+  midi::TMidiOutput& MidiOutput() { return *midiOutput_; }
+  pages::GeqPage& geqPage() { return *geqPage_; }
+  pages::GenericHandlers& genericHandlers() { return *generic_; }
+  pages::IoPage& ioPage() { return *ioPage_; }
+  pages::RtaPage& rtaPage() { return *rtaPage_; }
+  pages::DelayPage& delayPage() { return *delayPage_; }
+  pages::ScreenDumpPage& screenDumpPage() { return *screenDumpPage_; }
+  pages::ModulesPage& modulesPage() { return *modulesPage_; }
+  QWidget* page(Page index) const;
+  // The lines of the traffic log, newest first.
+  QStringList logLines() const;
+
+  // ---- Controls (named as in the window's design)
+  QTabWidget* PageControl1 = nullptr;
+  QListWidget* lbxInputDevices = nullptr;
+  QListWidget* lbxOutputDevices = nullptr;
+  QLabel* Label22 = nullptr;
+  QLabel* Label24 = nullptr;
+  QLabel* Label77 = nullptr;
+  QPushButton* search = nullptr;
+  QCheckBox* logging = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPlainTextEdit* memLog = nullptr;
+  QCheckBox* dumpcompare = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QPushButton* btnSendSysEx = nullptr;
+  state::TMyImage* MyImage1 = nullptr;
+  QPlainTextEdit* infoText = nullptr;
+  state::TMySelect* linksrechts = nullptr;
+  QPushButton* clone = nullptr;
+  QLabel* presetname = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QComboBox* ComboBox2 = nullptr;
+  state::TMyPanel* MyPanel1 = nullptr;
+
+  // The previous full dump, for Dump Compare.
+  midi::Bytes DumpCopy;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildPages();
+  void buildStrip();
+  void buildMidiSettings(QWidget* page);
+  void buildInfo(QWidget* page);
+  void fillPortLists();
+  void portItemChanged(QListWidget* list, QListWidgetItem* item);
+  // Ticks or unticks a port item without running its handler.
+  void setItemChecked(QListWidget* list, int index, bool checked);
+  void identifyReply(const midi::Bytes& message);
+  // Inserts a line at the top of the traffic log.
+  void logLine(const QString& line);
+
+  std::unique_ptr<midi::TMidiInput> midiInput_;
+  std::unique_ptr<midi::TMidiOutput> midiOutput_;
+  protocol::ParamChangeRecord paramChange_;
+  state::RemoteStateRecord remoteState_;
+
+  state::EventTimer* sysexin_;
+  state::EventTimer* ccin_;
+  state::EventTimer* ccout_;
+  state::EventTimer* timer1_;
+  state::EventTimer* timer2_;
+  state::EventTimer* waitclone_;
+
+  std::unique_ptr<pages::GeqPage> geqPage_;
+  std::unique_ptr<pages::GenericHandlers> generic_;
+  std::unique_ptr<pages::IoPage> ioPage_;
+  std::unique_ptr<pages::RtaPage> rtaPage_;
+  std::unique_ptr<pages::DelayPage> delayPage_;
+  std::unique_ptr<pages::ScreenDumpPage> screenDumpPage_;
+  std::unique_ptr<pages::ModulesPage> modulesPage_;
+
+  std::map<std::uint8_t, Decoder> decoders_;
+  Decoder presetCollector_;
+  std::function<void(const QString&)> errorSink_;
+  bool shown_ = false;
+};
+
+}  // namespace app

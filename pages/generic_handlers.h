@@ -1,0 +1,52 @@
+#pragma once
+// The two handlers shared by every radio group and check box that stands for
+// one device parameter: they copy the control's address and new value into
+// ParamChange and send it. A few controls have special cases: the device's
+// menu screen skips code 10, the page selectors send item + 1 (the screen
+// page under the menu screen's module), and the clock source follows the
+// input and the word-clock option.
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include "pages/editor_host.h"
+#include "state/bound_controls.h"
+
+namespace pages {
+
+class GenericHandlers {
+ public:
+  explicit GenericHandlers(EditorHost& host) : host_(host) {}
+
+  void MySelectClick(QObject* sender);
+  void MycheckboxClick(QObject* sender);
+  // "Check for Wordclock ": ticking it selects WClck as clock source.
+  void wordclockClick(QObject* sender);
+
+  // Runs MySelectClick / MycheckboxClick whenever the control's value changes.
+  void bindSelect(state::TMySelect* select);
+  void bindCheckBox(state::TMyCheckBox* box);
+
+  // The controls the special cases look at.
+  void setMenuScreen(state::TMySelect* Menuscreensel) { menuScreen_ = Menuscreensel; }
+  void setClockControls(state::TMySelect* clksource, state::TMySelect* input, state::TMyCheckBox* wordclock);
+
+ private:
+  EditorHost& host_;
+  state::TMySelect* menuScreen_ = nullptr;
+  state::TMySelect* clksource_ = nullptr;
+  state::TMySelect* input_ = nullptr;
+  state::TMyCheckBox* wordclock_ = nullptr;
+};
+
+// A radio group named `name`, bound to the parameter the map gives that
+// name (if any), at `geometry` on `parent`, with `index` selected.
+state::TMySelect* addSelect(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
+                            int columns, QRect geometry, int index);
+state::TMyCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry);
+
+// A picture filling `page` behind its controls.
+state::TMyImage* addPageBackground(QWidget* page, const char* name);
+
+}  // namespace pages

@@ -1,0 +1,364 @@
+#include "pages/geq_page.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+
+#include "protocol/parameter_map.h"
+#include "state/number_format.h"
+#include "state/pictures.h"
+
+namespace pages {
+namespace {
+
+constexpr int kBands = 31;
+constexpr int kLeftTop = 15;    // top of the left faders
+constexpr int kRightTop = 240;  // top of the right faders
+constexpr int kActiveHeight = GeqPage::kFaderHeight - 12;  // moves count for 0 < Y < 183
+constexpr int kFlat = 30;       // 0 dB
+constexpr int kLeftGainBar = 246;
+constexpr int kRightGainBar = 542;
+constexpr int kPageWidth = 794;
+constexpr int kPageHeight = 480;
+
+constexpr const char* kBandCaptions[kBands] = {
+    "20",  "25",  "31,5", "40",  "50",   "63",  "80",  "100", "125",  "160",  "200",
+    "250", "315", "400",  "500", "630",  "800", "1K0", "1K25", "1K6", "2K0",  "2K5",
+    "3K15", "4K0", "5K0", "6K3", "8K0", "10K0", "12K5", "16K0", "20K0"};
+
+QString bandText(int v) { return state::fixedText((30 - v) / 2.0, 1); }
+
+QFont smallFont() {
+  QFont font("arial");
+  font.setPointSize(7);
+  font.setBold(false);
+  return font;
+}
+
+QLabel* smallLabel(QWidget* parent, const QString& name, const QString& text, QRect geometry,
+                   Qt::Alignment alignment = Qt::AlignCenter) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setFont(smallFont());
+  label->setAlignment(alignment);
+  label->setGeometry(geometry);
+  // Texts never take the mouse from the faders under them.
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(palette);
+  return label;
+}
+
+}  // namespace
+
+GeqPage::GeqPage(QWidget* page, EditorHost& host) : QObject(page), host_(host) {
+  GeqValues.fill(kFlat);
+  Image2 = new state::TMyImage(page);
+  Image2->setObjectName("Image2");
+  Image2->setGeometry(0, 0, kPageWidth, kPageHeight);
+  Image2->setPicture(state::pageBackground(Image2->size()));
+  buildBands(page);
+  buildFixedControls(page);
+  buildMenu(page);
+}
+
+GeqPage::~GeqPage() = default;
+
+void GeqPage::buildBands(QWidget* page) {
+  for (int i = 1; i <= kBands; ++i) {
+    const int b = 25 * (i - 1);
+    for (int side = 0; side < 2; ++side) {
+      const bool left = side == 0;
+      const int offset = left ? i + 2 : i + 33;
+      const int tag = 2 * (i - 1) + side;
+      const QString suffix = QString::number(i - 1);
+
+      auto* marker = new state::TMyImage(page);
+      marker->setObjectName((left ? "geqlpic" : "geqrpic") + suffix);
+      marker->setGeometry(b + 6, left ? 105 : 330, 14, 15);
+      marker->setPicture(state::bandKnobPicture());
+      marker->bind(0, static_cast<std::uint8_t>(offset));
+      marker->setProperty("Tag", tag);
+
+      auto* fader = new state::TMyShape(page);
+      fader->setObjectName((left ? "geql" : "geqr") + suffix);
+      fader->setGeometry(b + 6, left ? kLeftTop : kRightTop, 15, kFaderHeight);
+      fader->bind(0, static_cast<std::uint8_t>(offset));
+      fader->setProperty("Tag", tag);
+      connect(fader, &state::TMyShape::mouseMoved, this,
+              [this](state::TMyShape* s, state::ShiftState shift, int x, int y) { change(s, shift, x, y); });
+
+      auto* label = smallLabel(page, (left ? "geqllabel" : "geqrlabel") + suffix, "0,0",
+                               {b + 3, left ? 1 : 228, 22, 15});
+      label->setProperty("Tag", offset);
+
+      markers_[static_cast<std::size_t>(offset)] = marker;
+      faders_[static_cast<std::size_t>(offset)] = fader;
+      labels_[static_cast<std::size_t>(offset)] = label;
+      faderOrder_.push_back(fader);
+    }
+  }
+  // Band captions under each row of faders.
+  for (int i = 1; i <= kBands; ++i) {
+    const int b = 25 * (i - 1);
+    const QString leftName = i == 1 ? QString("Label78") : QString("Label%1").arg(103 + i);
+    smallLabel(page, leftName, kBandCaptions[i - 1], {b + 1, 211, 26, 12})->setProperty("Tag", i);
+    smallLabel(page, QString("Label%1").arg(166 + i), kBandCaptions[i - 1], {b + 1, 435, 26, 12})
+        ->setProperty("Tag", i);
+  }
+}
+
+void GeqPage::buildFixedControls(QWidget* page) {
+  MyShape1 = new state::TMyShape(page);
+  MyShape1->setObjectName("MyShape1");
+  MyShape1->setGeometry(kLeftGainBar, 456, kGainBarWidth, 15);
+  MyShape1->bind(0, kLeftGain);
+  MyShape2 = new state::TMyShape(page);
+  MyShape2->setObjectName("MyShape2");
+  MyShape2->setGeometry(kRightGainBar, 456, kGainBarWidth, 15);
+  MyShape2->bind(0, kRightGain);
+  for (state::TMyShape* bar : {MyShape1, MyShape2}) {
+    connect(bar, &state::TMyShape::mouseMoved, this,
+            [this](state::TMyShape* s, state::ShiftState shift, int x, int y) { gchange(s, shift, x, y); });
+  }
+
+  MyImage2 = new state::TMyImage(page);
+  MyImage2->setObjectName("MyImage2");
+  MyImage2->setGeometry(336, 456, 14, 15);
+  MyImage2->setPicture(state::bandKnobPicture());
+  MyImage2->bind(0, kLeftGain);
+  MyImage3 = new state::TMyImage(page);
+  MyImage3->setObjectName("MyImage3");
+  MyImage3->setGeometry(632, 456, 14, 15);
+  MyImage3->setPicture(MyImage2->picture());
+  MyImage3->bind(0, kRightGain);
+  // The bars lie over their markers and take the mouse.
+  MyShape1->raise();
+  MyShape2->raise();
+
+  smallLabel(page, "Label102", "Gain L", {200, 457, 44, 14}, Qt::AlignRight | Qt::AlignVCenter);
+  Label104 = smallLabel(page, "Label104", "-0.0 dB", {443, 457, 52, 14}, Qt::AlignRight | Qt::AlignVCenter);
+  smallLabel(page, "Label103", "Gain R", {497, 457, 43, 14}, Qt::AlignRight | Qt::AlignVCenter);
+  Label135 = smallLabel(page, "Label135", "-0.0 dB", {738, 457, 52, 14}, Qt::AlignRight | Qt::AlignVCenter);
+
+  trueresponce = new state::TMyCheckImage(page);
+  trueresponce->setObjectName("trueresponce");
+  trueresponce->move(8, 456);
+  trueresponce->bind(0, 1);
+  smallLabel(page, "Label7", "True Responce", {26, 457, 76, 14}, Qt::AlignLeft | Qt::AlignVCenter);
+  stereolink = new state::TMyCheckImage(page);
+  stereolink->setObjectName("stereolink");
+  stereolink->move(104, 456);
+  smallLabel(page, "Label2", "Stereo Link", {122, 457, 70, 14}, Qt::AlignLeft | Qt::AlignVCenter);
+  connect(trueresponce, &state::TMyCheckImage::clicked, this, &GeqPage::trueresponce1Click);
+  connect(stereolink, &state::TMyCheckImage::clicked, this, &GeqPage::stereolinkClick);
+  drawGrid();
+}
+
+void GeqPage::buildMenu(QWidget* page) {
+  geqmenu = new QMenu(page);
+  geqmenu->setObjectName("geqmenu");
+  Flat1 = geqmenu->addAction("Flat");
+  Flat1->setObjectName("Flat1");
+  connect(Flat1, &QAction::triggered, this, &GeqPage::testClick);
+
+  auto addCheck = [](QMenu* menu, const char* name, bool checked) {
+    QAction* a = menu->addAction("Recieve");
+    a->setObjectName(name);
+    a->setCheckable(true);
+    a->setChecked(checked);
+    return a;
+  };
+  QMenu* cc = geqmenu->addMenu("Control Changes");
+  cc->menuAction()->setObjectName("ControlChanges1");
+  CCRecieve = addCheck(cc, "CCRecieve", false);
+  CCSend = addCheck(cc, "CCSend", false);
+  CCSend->setText("Send");
+  QMenu* se = geqmenu->addMenu("System Exclusive");
+  se->menuAction()->setObjectName("SystemExclusive1");
+  SERecieve = addCheck(se, "SERecieve", true);
+  SESend = addCheck(se, "SESend", true);
+  SESend->setText("Send");
+
+  QMenu* channels = geqmenu->addMenu("Channel");
+  Channel1 = channels->menuAction();
+  Channel1->setObjectName("Channel1");
+  Channel1->setVisible(false);
+  auto* channelGroup = new QActionGroup(channels);
+  for (int c = 1; c <= 16; ++c) {
+    QAction* a = channels->addAction(QString::number(c));
+    a->setCheckable(true);
+    a->setChecked(c == 1);
+    channelGroup->addAction(a);
+  }
+  recievegeq = geqmenu->addAction("Recieve Module Data");
+  recievegeq->setObjectName("recievegeq");
+  recievegeq->setVisible(false);
+  recievegeq->setEnabled(false);
+
+  page->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(page, &QWidget::customContextMenuRequested, geqmenu,
+          [this, page](const QPoint& at) { geqmenu->popup(page->mapToGlobal(at)); });
+}
+
+void GeqPage::drawGrid() {
+  QPixmap picture = Image2->picture();
+  QPainter p(&picture);
+  const QColor silver(192, 192, 192);
+  for (int k = 0; k <= 6; ++k) {
+    p.setPen(k == 3 ? Qt::red : silver);
+    p.drawLine(2, 23 + 30 * k, 782, 23 + 30 * k);
+    p.drawLine(2, 247 + 30 * k, 782, 247 + 30 * k);
+    p.drawLine(253 + 30 * k, 453, 253 + 30 * k, 474);
+    p.drawLine(549 + 30 * k, 453, 549 + 30 * k, 474);
+  }
+  for (int i = 0; i < kBands; ++i) {
+    const int b = 25 * i;
+    p.fillRect(QRect(QPoint(b + 12, 21), QPoint(b + 13, 205)), Qt::black);
+    p.fillRect(QRect(QPoint(b + 12, 245), QPoint(b + 13, 429)), Qt::black);
+  }
+  p.end();
+  Image2->setPicture(picture);
+}
+
+bool GeqPage::isBandFader(const QObject* sender) const {
+  auto* shape = qobject_cast<const state::TMyShape*>(sender);
+  return shape && shape->MOffset >= kFirstBand && shape->MOffset <= kLastBand &&
+         faders_[shape->MOffset] == shape;
+}
+
+void GeqPage::applyBand(int offset, int v, int ownTop) {
+  auto& stored = GeqValues[static_cast<std::size_t>(offset)];
+  if (v == stored) return;
+  state::TMyImage* m = markers_[static_cast<std::size_t>(offset)];
+  m->move(m->x(), 3 * v + ownTop);
+  protocol::ParamChangeRecord& change = host_.ParamChange();
+  change.Module = 0;
+  change.Offset = static_cast<std::uint8_t>(offset);
+  change.Len = 1;
+  change.Value = static_cast<std::uint8_t>(v);
+  if (SESend->isChecked()) host_.sendsysex();
+  stored = static_cast<std::uint8_t>(v);
+}
+
+void GeqPage::sendControlChanges(int offset, int partner, int v, bool withPartner) {
+  const auto status = static_cast<std::uint8_t>(0xB0 + host_.RemoteState().Channel);
+  const auto value = static_cast<std::uint8_t>(60 - v);
+  host_.forEachCheckedOutput([&](int port) {
+    if (!CCSend->isChecked()) return;
+    host_.ccout().start();
+    host_.sendShort(port, status, protocol::geqControllerNumber(static_cast<std::uint8_t>(offset)), value);
+    if (withPartner) {
+      host_.sendShort(port, status, protocol::geqControllerNumber(static_cast<std::uint8_t>(partner)), value);
+    }
+  });
+}
+
+void GeqPage::change(QObject* sender, state::ShiftState shift, int X, int Y) {
+  const bool mouse = isBandFader(sender);
+  int offset = 0, partner = 0, ownTop = 0, partnerTop = 0, v = 0;
+  if (mouse) {
+    if (!(shift.left || shift.shift || shift.alt)) return;
+    if (Y <= 0 || Y >= kActiveHeight) return;
+    auto* shape = static_cast<state::TMyShape*>(sender);
+    offset = shape->MOffset;
+    const bool left = offset <= 33;
+    partner = left ? offset + 31 : offset - 31;
+    partnerTop = left ? kRightTop : kLeftTop;
+    ownTop = shape->y();
+    v = shift.shift ? kFlat : Y / 3;
+  } else {
+    offset = Y;
+    if (offset < kFirstBand || offset > kLastBand) return;
+    ownTop = offset > 33 ? kRightTop : kLeftTop;
+    // A value from outside (a control change up to 127, a damaged message)
+    // must not put the marker off its fader or a byte above 7F on the wire.
+    v = std::clamp(60 - X / 3, 0, 60);
+  }
+
+  const bool linked = mouse && stereolink->Checked();
+  applyBand(offset, v, ownTop);
+  if (linked) applyBand(partner, v, partnerTop);
+
+  labels_[static_cast<std::size_t>(offset)]->setText(bandText(v));
+  if (linked) labels_[static_cast<std::size_t>(partner)]->setText(bandText(v));
+
+  if (!host_.CCin().isRunning() && (shift.left || shift.shift || shift.alt)) {
+    sendControlChanges(offset, partner, v, linked);
+  }
+}
+
+void GeqPage::gchange(QObject* sender, state::ShiftState shift, int X, int Y) {
+  int offset = 0, x3 = 0;
+  if (sender == MyShape1 || sender == MyShape2) {
+    if (!shift.left) return;
+    if (X <= 0 || X >= kGainBarWidth - 12) return;
+    offset = static_cast<state::TMyShape*>(sender)->MOffset;
+    x3 = X / 3;
+  } else {
+    offset = Y;
+    if (offset != kLeftGain && offset != kRightGain) return;
+    x3 = std::clamp(X / 3, 0, 60);
+  }
+
+  state::TMyImage* marker = offset == kLeftGain ? MyImage2 : MyImage3;
+  QLabel* label = offset == kLeftGain ? Label104 : Label135;
+  marker->move(3 * x3 + (offset == kLeftGain ? kLeftGainBar : kRightGainBar), marker->y());
+  label->setText(state::fixedText((x3 - 30) / 2.0, 1) + " dB");
+
+  if (!host_.CCin().isRunning()) {
+    protocol::ParamChangeRecord& change = host_.ParamChange();
+    change.Module = 0;
+    change.Offset = static_cast<std::uint8_t>(offset);
+    change.Len = 1;
+    change.Value = static_cast<std::uint8_t>(60 - x3);
+    host_.ccout().start();
+    host_.sendsysex();
+  }
+}
+
+void GeqPage::reset(QObject* sender, Qt::MouseButton, state::ShiftState, int, int Y) {
+  const int offset = Y;
+  if (offset < kFirstBand || offset > kLastBand) return;
+  const int ownTop = offset > 33 ? kRightTop : kLeftTop;
+  state::TMyImage* m = markers_[static_cast<std::size_t>(offset)];
+  m->move(m->x(), 3 * kFlat + ownTop);
+  labels_[static_cast<std::size_t>(offset)]->setText(bandText(kFlat));
+  if (CCSend->isChecked() && !host_.CCin().isRunning()) sendControlChanges(offset, 0, kFlat, false);
+}
+
+void GeqPage::testClick() {
+  for (int offset = kFirstBand; offset <= kLastBand; ++offset) {
+    reset(host_.mainWindow(), Qt::LeftButton, {}, 30, offset);
+    // The device must end up flat as well: send every band that was not.
+    auto& stored = GeqValues[static_cast<std::size_t>(offset)];
+    if (stored == kFlat) continue;
+    stored = kFlat;
+    protocol::ParamChangeRecord& change = host_.ParamChange();
+    change.Module = 0;
+    change.Offset = static_cast<std::uint8_t>(offset);
+    change.Len = 1;
+    change.Value = kFlat;
+    if (SESend->isChecked()) host_.sendsysex();
+  }
+}
+
+void GeqPage::trueresponce1Click() {
+  if (host_.Sysexin().isRunning()) return;
+  trueresponce->setChecked(!trueresponce->Checked());
+  protocol::ParamChangeRecord& change = host_.ParamChange();
+  change.Module = trueresponce->MModnr;
+  change.Offset = trueresponce->MOffset;
+  change.Len = 1;
+  change.Value = trueresponce->Checked() ? 1 : 0;
+  host_.sendsysex();
+}
+
+void GeqPage::stereolinkClick() { stereolink->setChecked(!stereolink->Checked()); }
+
+}  // namespace pages

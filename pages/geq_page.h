@@ -1,0 +1,99 @@
+#pragma once
+// The graphic EQ page: 31 band faders per channel, the two gain bars, "True
+// Responce" and "Stereo Link", and the page's pop-up menu that switches the
+// band traffic (parameter changes and MIDI control changes) on and off.
+//
+// Values: v = 0..60 in half-decibel steps, gain (30 - v)/2 dB. Band offsets
+// (module 0): left band i at i + 2 (3..33), right band i at i + 33 (34..64);
+// gains at 65 (left) and 66 (right).
+
+#include <array>
+#include <vector>
+
+#include <QObject>
+
+#include "pages/editor_host.h"
+#include "state/bound_controls.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace pages {
+
+class GeqPage final : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kFirstBand = 3;
+  static constexpr int kLastBand = 64;
+  static constexpr int kLeftGain = 65;
+  static constexpr int kRightGain = 66;
+  static constexpr int kFaderHeight = 195;
+  static constexpr int kGainBarWidth = 195;
+
+  GeqPage(QWidget* page, EditorHost& host);
+  ~GeqPage() override;
+
+  // Band update. From a band fader's mouse move (sender = the fader, X and Y
+  // in the fader), or from code (any other sender): Y = band offset 3..64,
+  // X = 180 - 3v.
+  void change(QObject* sender, state::ShiftState shift, int X, int Y);
+  // Gain update, from a gain bar's mouse move or from code (Y = 65 or 66,
+  // X = 180 - 3v).
+  void gchange(QObject* sender, state::ShiftState shift, int X, int Y);
+  // Sets band Y to 0 dB (from code).
+  void reset(QObject* sender, Qt::MouseButton button, state::ShiftState shift, int X, int Y);
+  // "Flat": every band to 0 dB, on the screen and on the device.
+  void testClick();
+  void trueresponce1Click();
+  void stereolinkClick();
+
+  // The value last applied to each band marker, by band offset.
+  std::array<std::uint8_t, kLastBand + 1> GeqValues{};
+
+  // Band controls by offset (3..64).
+  state::TMyImage* marker(int offset) const { return markers_.at(static_cast<std::size_t>(offset)); }
+  state::TMyShape* fader(int offset) const { return faders_.at(static_cast<std::size_t>(offset)); }
+  QLabel* valueLabel(int offset) const { return labels_.at(static_cast<std::size_t>(offset)); }
+  // The 62 faders in the order they were made: left 1, right 1, left 2, ...
+  const std::vector<state::TMyShape*>& fadersInOrder() const { return faderOrder_; }
+  // Whether `sender` is one of the band faders.
+  bool isBandFader(const QObject* sender) const;
+
+  state::TMyImage* Image2;        // background with the grid
+  state::TMyShape* MyShape1;      // left gain bar
+  state::TMyShape* MyShape2;      // right gain bar
+  state::TMyImage* MyImage2;      // left gain marker
+  state::TMyImage* MyImage3;      // right gain marker
+  QLabel* Label104;               // left gain text
+  QLabel* Label135;               // right gain text
+  state::TMyCheckImage* trueresponce;
+  state::TMyCheckImage* stereolink;
+
+  QMenu* geqmenu;
+  QAction* Flat1;
+  QAction* CCRecieve;   // use incoming control changes
+  QAction* CCSend;      // send band moves as control changes
+  QAction* SERecieve;   // show incoming band and gain parameter changes
+  QAction* SESend;      // send band moves as parameter changes
+  QAction* Channel1;    // hidden
+  QAction* recievegeq;  // hidden, disabled
+
+ private:
+  void buildBands(QWidget* page);
+  void buildFixedControls(QWidget* page);
+  void buildMenu(QWidget* page);
+  void drawGrid();
+  // Moves band o's marker to v and sends it when it changed; returns
+  // whether it changed.
+  void applyBand(int offset, int v, int ownTop);
+  void sendControlChanges(int offset, int partner, int v, bool withPartner);
+
+  EditorHost& host_;
+  std::array<state::TMyImage*, kLastBand + 1> markers_{};
+  std::array<state::TMyShape*, kLastBand + 1> faders_{};
+  std::array<QLabel*, kLastBand + 1> labels_{};
+  std::vector<state::TMyShape*> faderOrder_;
+};
+
+}  // namespace pages

@@ -1,0 +1,29 @@
+#pragma once
+// The "RTA & Meter" page: analyser and level-meter settings.
+
+#include "pages/generic_handlers.h"
+
+namespace pages {
+
+class RtaPage {
+ public:
+  RtaPage(QWidget* page, GenericHandlers& handlers);
+
+  state::TMyImage* Image22;  // background
+  state::TMySelect* rtainput;
+  state::TMySelect* rtachannels;
+  state::TMySelect* rtapage;
+  state::TMySelect* RTArange;
+  state::TMySelect* rtaRate;
+  state::TMySelect* Micinput;
+  state::TMySelect* Peakrate;
+  state::TMySelect* meterpage;
+  state::TMySelect* meterinput;
+  state::TMySelect* Meterweight;
+  state::TMyCheckBox* phantom;
+  state::TMyCheckBox* autolevel;
+  state::TMyCheckBox* Noisecorrect;     // shows the device's state; clicks send nothing
+  state::TMyCheckBox* sendmetervalues;  // never visible
+};
+
+}  // namespace pages

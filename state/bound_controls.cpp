@@ -1,0 +1,171 @@
+#include "state/bound_controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+
+#include "state/pictures.h"
+
+namespace state {
+
+ShiftState ShiftState::from(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  ShiftState s;
+  s.shift = modifiers.testFlag(Qt::ShiftModifier);
+  s.alt = modifiers.testFlag(Qt::AltModifier);
+  s.ctrl = modifiers.testFlag(Qt::ControlModifier);
+  s.left = buttons.testFlag(Qt::LeftButton);
+  s.right = buttons.testFlag(Qt::RightButton);
+  s.middle = buttons.testFlag(Qt::MiddleButton);
+  return s;
+}
+
+// ---------------------------------------------------------------- TMyImage
+
+TMyImage::TMyImage(QWidget* parent) : QWidget(parent) {}
+
+void TMyImage::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  update();
+}
+
+void TMyImage::setTransparent(bool transparent) {
+  if (transparent_ == transparent) return;
+  transparent_ = transparent;
+  update();
+}
+
+void TMyImage::paintEvent(QPaintEvent*) {
+  if (picture_.isNull()) return;
+  QPainter p(this);
+  if (transparent_) p.setOpacity(0.3);
+  p.drawPixmap(0, 0, picture_);
+}
+
+void TMyImage::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit clicked();
+}
+
+// ---------------------------------------------------------------- TMyCheckImage
+
+TMyCheckImage::TMyCheckImage(QWidget* parent) : QWidget(parent) { resize(15, 15); }
+
+void TMyCheckImage::setChecked(bool checked) {
+  checked_ = checked;
+  update();
+}
+
+void TMyCheckImage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawPixmap(0, 0, checkImagePicture(checked_ ? 1 : 0));
+}
+
+void TMyCheckImage::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit clicked();
+}
+
+// ---------------------------------------------------------------- TMyShape
+
+TMyShape::TMyShape(QWidget* parent) : QWidget(parent) {
+  // Moves without a button count too (Shift or Alt held).
+  setMouseTracking(true);
+}
+
+void TMyShape::paintEvent(QPaintEvent*) {
+  if (clear_) return;
+  QPainter p(this);
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TMyShape::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  emit mouseMoved(this, ShiftState::from(event->modifiers(), event->buttons()), pos.x(), pos.y());
+}
+
+void TMyShape::mousePressEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  emit mousePressed(this, event->button(), ShiftState::from(event->modifiers(), event->buttons()), pos.x(), pos.y());
+}
+
+// ---------------------------------------------------------------- TMySelect
+
+TMySelect::TMySelect(const QString& caption, const QStringList& items, int columns, QWidget* parent)
+    : QGroupBox(caption, parent), columns_(std::max(1, columns)) {
+  group_.setExclusive(true);
+  for (int i = 0; i < items.size(); ++i) {
+    auto* b = new QRadioButton(items[i], this);
+    group_.addButton(b, i);
+    buttons_.push_back(b);
+  }
+  connect(&group_, &QButtonGroup::idToggled, this, &TMySelect::buttonToggled);
+  layoutItems();
+}
+
+QString TMySelect::itemText(int index) const {
+  return index >= 0 && index < count() ? buttons_[static_cast<std::size_t>(index)]->text() : QString();
+}
+
+void TMySelect::buttonToggled(int id, bool on) {
+  if (!on || id == index_) return;
+  index_ = id;
+  emit clicked(this);
+}
+
+void TMySelect::setItemIndex(int index) {
+  index = std::clamp(index, -1, count() - 1);
+  if (index == index_) return;
+  if (index >= 0) {
+    buttons_[static_cast<std::size_t>(index)]->setChecked(true);  // raises clicked through buttonToggled
+    return;
+  }
+  // An exclusive group cannot uncheck its last button.
+  group_.setExclusive(false);
+  buttons_[static_cast<std::size_t>(index_)]->setChecked(false);
+  group_.setExclusive(true);
+  index_ = -1;
+  emit clicked(this);
+}
+
+void TMySelect::resizeEvent(QResizeEvent* event) {
+  QGroupBox::resizeEvent(event);
+  layoutItems();
+}
+
+void TMySelect::layoutItems() {
+  if (buttons_.empty()) return;
+  const QRect area = contentsRect().adjusted(6, fontMetrics().height() - 2, -4, -2);
+  const int rows = (count() + columns_ - 1) / columns_;
+  const int columnWidth = area.width() / columns_;
+  const int rowHeight = std::max(1, area.height() / rows);
+  for (int i = 0; i < count(); ++i) {
+    const int column = i / rows;
+    const int row = i % rows;
+    buttons_[static_cast<std::size_t>(i)]->setGeometry(area.left() + column * columnWidth, area.top() + row * rowHeight,
+                                                       columnWidth, rowHeight);
+  }
+}
+
+// ---------------------------------------------------------------- TMyPanel
+
+void TMyPanel::setBitmap(const QPixmap& bitmap) {
+  bitmap_ = bitmap;
+  update();
+}
+
+void TMyPanel::paintEvent(QPaintEvent*) {
+  if (bitmap_.width() == 0 || bitmap_.height() == 0) return;
+  QPainter p(this);
+  for (int y = 0; y < height(); y += bitmap_.height()) {
+    for (int x = 0; x < width(); x += bitmap_.width()) p.drawPixmap(x, y, bitmap_);
+  }
+  if (BorderWidth != 0) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Lijnkleur, lijndikte));
+    const int b = BorderWidth;
+    // Corner ellipse of Straal by Straal: radius Straal / 2.
+    p.drawRoundedRect(QRect(QPoint(b, b), QPoint(width() - b, height() - b)), Straal / 2.0, Straal / 2.0);
+  }
+}
+
+}  // namespace state

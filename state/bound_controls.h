@@ -1,0 +1,169 @@
+#pragma once
+// Controls that carry the device address of the parameter they stand for:
+// module (MModnr), offset (MOffset) and a length flag (MLen, 0 = one value
+// byte). Setting a value from code clamps it to the control's range and,
+// only when the stored value changes, runs the control's handler exactly as
+// a user action does; the decoders of incoming data rely on that.
+
+#include <cstdint>
+#include <vector>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStringList>
+#include <QWidget>
+
+namespace state {
+
+struct BoundParameter {
+  std::uint8_t MModnr = 0;
+  std::uint8_t MOffset = 0;
+  std::uint8_t MLen = 0;
+  void bind(std::uint8_t module, std::uint8_t offset) {
+    MModnr = module;
+    MOffset = offset;
+  }
+};
+
+// Keys and mouse buttons held during a mouse event.
+struct ShiftState {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+  bool left = false;
+  bool right = false;
+  bool middle = false;
+  static ShiftState from(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+  bool empty() const { return !(shift || alt || ctrl || left || right || middle); }
+};
+
+// A picture; "transparent" shows it faded (a bypassed module).
+class TMyImage : public QWidget, public BoundParameter {
+  Q_OBJECT
+ public:
+  explicit TMyImage(QWidget* parent = nullptr);
+  std::uint8_t MData = 0;
+  void setPicture(const QPixmap& picture);
+  const QPixmap& picture() const { return picture_; }
+  void setTransparent(bool transparent);
+  bool isTransparent() const { return transparent_; }
+ signals:
+  void clicked();
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+ private:
+  QPixmap picture_;
+  bool transparent_ = false;
+};
+
+// A picture that works as a check box: picture 1 of the check-image list
+// when checked, picture 0 when not. Clicking only reports the click; the
+// handler decides what the click changes.
+class TMyCheckImage : public QWidget, public BoundParameter {
+  Q_OBJECT
+ public:
+  explicit TMyCheckImage(QWidget* parent = nullptr);
+  bool Checked() const { return checked_; }
+  // Sets the state and shows the matching picture.
+  void setChecked(bool checked);
+ signals:
+  void clicked();
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+ private:
+  bool checked_ = false;
+};
+
+// A shape that reports the mouse over it; with a clear brush and pen it is
+// invisible (the graphic EQ's faders).
+class TMyShape : public QWidget, public BoundParameter {
+  Q_OBJECT
+ public:
+  explicit TMyShape(QWidget* parent = nullptr);
+  std::uint8_t Mdata = 0;
+  std::uint8_t MidiType = 0;
+  std::uint8_t Midivalue = 0;
+  QString Funktie;
+  void setClear(bool clear) { clear_ = clear; update(); }
+ signals:
+  void mouseMoved(TMyShape* sender, state::ShiftState shift, int x, int y);
+  void mousePressed(TMyShape* sender, Qt::MouseButton button, state::ShiftState shift, int x, int y);
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+ private:
+  bool clear_ = true;
+};
+
+class TMyTrackBar : public QSlider, public BoundParameter {
+  Q_OBJECT
+ public:
+  explicit TMyTrackBar(Qt::Orientation orientation, QWidget* parent = nullptr) : QSlider(orientation, parent) {}
+};
+
+class TMyScrollBar : public QScrollBar, public BoundParameter {
+  Q_OBJECT
+ public:
+  explicit TMyScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr) : QScrollBar(orientation, parent) {}
+};
+
+// Check box; its click event is `toggled`, raised whenever the state changes.
+class TMyCheckBox : public QCheckBox, public BoundParameter {
+  Q_OBJECT
+ public:
+  explicit TMyCheckBox(const QString& caption, QWidget* parent = nullptr) : QCheckBox(caption, parent) {}
+};
+
+// A radio group: a caption, items in columns, and an item index that may be
+// -1 (nothing selected). `clicked` is raised exactly when the index changes,
+// by the user or by setItemIndex.
+class TMySelect : public QGroupBox, public BoundParameter {
+  Q_OBJECT
+ public:
+  TMySelect(const QString& caption, const QStringList& items, int columns = 1, QWidget* parent = nullptr);
+  int ItemIndex() const { return index_; }
+  // Clamped to -1 .. item count - 1.
+  void setItemIndex(int index);
+  int count() const { return static_cast<int>(buttons_.size()); }
+  QString itemText(int index) const;
+  QRadioButton* button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
+ signals:
+  void clicked(state::TMySelect* sender);
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+ private:
+  void layoutItems();
+  void buttonToggled(int id, bool on);
+  QButtonGroup group_;
+  std::vector<QRadioButton*> buttons_;
+  int columns_;
+  int index_ = -1;
+};
+
+// A panel that tiles a bitmap over itself and draws a rounded frame; no
+// caption, bevel or background of its own.
+class TMyPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TMyPanel(QWidget* parent = nullptr) : QWidget(parent) {}
+  void setBitmap(const QPixmap& bitmap);
+  const QPixmap& Bitmap() const { return bitmap_; }
+  std::int32_t Straal = 0;        // corner radius
+  QColor Lijnkleur = Qt::black;   // frame line colour
+  std::int32_t lijndikte = 0;     // frame line width
+  int BorderWidth = 0;
+ protected:
+  void paintEvent(QPaintEvent*) override;
+ private:
+  QPixmap bitmap_;
+};
+
+}  // namespace state
