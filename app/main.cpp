@@ -4,13 +4,14 @@
 #include <QApplication>
 
 #include "app/main_window.h"
+#include "app/startup.h"
 #include "device/virtual_service.h"
 #include "midi/composite_service.h"
 #include "midi/rtmidi_service.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QGuiApplication::setApplicationDisplayName(app::TForm1::kApplicationTitle);
+  app::setUpApplication();
 
   midi::CompositeService service;
   service.add(std::make_unique<midi::RtMidiService>());

@@ -1,0 +1,543 @@
+// The main window's frame and connection life cycle: start state, port
+// ticks, the identify handshake, the data request, the traffic log, the
+// echo guards and the dispatch of incoming messages.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "harness.h"
+#include "midi/hex.h"
+#include "pages/geq_page.h"
+#include "pages/io_page.h"
+#include "pages/rta_page.h"
+#include "protocol/parameter_map.h"
+
+using namespace testing_support;
+using midi::HexToStream;
+
+namespace {
+
+const Bytes kIdentifyRequest = HexToStream("F00020327f1201F7");
+
+Bytes message(std::initializer_list<std::uint8_t> bytes) { return Bytes(bytes); }
+
+}  // namespace
+
+class ConnectionFlowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void startsWithItsDesignState();
+  void infoGivesWayToMidiSettingsAfterFiveSeconds();
+  void synthesizerOutputsCannotBeTicked();
+  void tickingPortsSendsTheIdentifyRequestToTickedOutputs();
+  void identifyReplyShowsTheDeviceAndAsksForTheDump();
+  void identifyReplyKeepsLabelsOfUntickedPorts();
+  void portsAreServedHighestIndexFirstAndLoggedNewestOnTop();
+  void incomingMessagesAreLoggedAndDispatched();
+  void foreignMessagesAreLoggedButNeitherDispatchedNorTakenAsDeviceByte();
+  void meterMessagesStartNoGuards();
+  void presetCollectionTakesEveryMessage();
+  void parameterChangesWaitForTheReceiveGuard();
+  void shortMessagesAreFilteredAndLogged();
+  void aFailingOutputDoesNotStopTheOthers();
+  void aPortThatFailsToOpenIsUntickedAgain();
+  void untickingAnOutputThatIsNotOpenIsNoError();
+  void findsTheBuiltInVirtualDeviceAndReadsItsDump();
+  void closingTheWindowClosesEachInputOnce();
+  void logAndCompareViewsFollowTheirBoxes();
+};
+
+void ConnectionFlowTest::startsWithItsDesignState() {
+  Harness h;
+  auto& f = h.f();
+  f.show();
+  QCOMPARE(f.windowTitle(), QString("Tarvels Quorvane Controll 1.8B"));
+  QCOMPARE(app::TForm1::applicationTitle(), QString("Quorvane"));
+  QCOMPARE(f.size(), QSize(794, 575));
+  QCOMPARE(f.PageControl1->currentIndex(), int(app::kPageInfo));
+
+  struct Tab {
+    const char* name;
+    const char* caption;
+    bool shown;
+    bool enabled;
+  };
+  const Tab tabs[] = {{"GEQ", "GEQ", true, true},        {"PEQ", "PEQ", true, true},
+                      {"DEQ", "DEQ", true, true},        {"FBD", "FBD", false, true},
+                      {"WIDTH", "WIDTH", false, true},   {"DYN", "DYN", false, true},
+                      {"UTIL", "UTIL", false, true},     {"IO", "IO | Util", true, true},
+                      {"Delay", "DELAY", true, true},    {"BYPASS", "BYPASS", true, true},
+                      {"RTA", "RTA && Meter", true, true}, {"lockmodule", "Compare", false, false},
+                      {"MEMORY", "Memory ", true, true}, {"METER", "METER", false, true},
+                      {"scrndmp", "ScreenDump", true, true}, {"Midisettings", "Midisettings", true, true},
+                      {"info", "Info", true, true},      {"TabSheet1", "modules", false, false},
+                      {"TabSheet2", "TabSheet2", false, true}, {"TabSheet3", "links", true, true}};
+  QCOMPARE(f.PageControl1->count(), 20);
+  for (int i = 0; i < 20; ++i) {
+    QCOMPARE(f.PageControl1->widget(i)->objectName(), QString(tabs[i].name));
+    QCOMPARE(f.PageControl1->tabText(i), QString(tabs[i].caption));
+    QCOMPARE(f.PageControl1->isTabVisible(i), tabs[i].shown);
+    QCOMPARE(f.PageControl1->isTabEnabled(i), tabs[i].enabled);
+  }
+
+  QCOMPARE(f.clone->text(), QString("Get Values From DEQ2496"));
+  QCOMPARE(f.presetname->text(), QString("Empty"));
+  QCOMPARE(f.ComboBox1->currentText(), QString("No Memories"));
+  QCOMPARE(f.ComboBox2->currentText(), QString("No Memories"));
+  QCOMPARE(f.linksrechts->title(), QString("show"));
+  QCOMPARE(f.linksrechts->ItemIndex(), 0);
+  QCOMPARE(f.Label22->text(), QString("No Midi Input Selected"));
+  QCOMPARE(f.Label24->text(), QString("No Midi Output Selected"));
+  QCOMPARE(f.Label77->text(), QString("No Device Found "));
+  QVERIFY(!f.logging->isChecked());
+  QVERIFY(f.memLog->isHidden());
+  QVERIFY(f.Memo1->isHidden());
+  QCOMPARE(f.Memo1->toPlainText(), QString("Memo1"));
+  QVERIFY(!f.infoText->toPlainText().isEmpty());
+
+  // Traffic guards: incoming data and outgoing control changes blocked for the first second.
+  QVERIFY(f.CCin().isRunning());
+  QVERIFY(f.ccout().isRunning());
+  QVERIFY(!f.Sysexin().isRunning());
+  QVERIFY(f.Timer2().isRunning());
+  QVERIFY(!f.waitclone().isRunning());
+  QVERIFY(!f.Timer1().isRunning());
+  QCOMPARE(f.Sysexin().interval(), 100);
+  QCOMPARE(f.CCin().interval(), 1000);
+  QCOMPARE(f.waitclone().interval(), 10);
+  QCOMPARE(f.Timer1().interval(), 150);
+
+  auto& geq = f.geqPage();
+  QVERIFY(!geq.CCRecieve->isChecked());
+  QVERIFY(!geq.CCSend->isChecked());
+  QVERIFY(geq.SERecieve->isChecked());
+  QVERIFY(geq.SESend->isChecked());
+  QVERIFY(!geq.Channel1->isVisible());
+  QVERIFY(!geq.recievegeq->isVisible());
+  QVERIFY(!geq.recievegeq->isEnabled());
+  QVERIFY(geq.stereolink->Checked());
+  QVERIFY(geq.trueresponce->Checked());
+  const auto state = f.RemoteState();
+  QCOMPARE(int(state.DeviceId), 0);
+  QCOMPARE(int(state.Channel), 0);
+  QCOMPARE(int(state.GatheringPresets), 0);
+}
+
+void ConnectionFlowTest::infoGivesWayToMidiSettingsAfterFiveSeconds() {
+  {
+    Harness h;
+    h.f().show();
+    h.f().Timer2().elapse();
+    QCOMPARE(h.f().PageControl1->currentIndex(), int(app::kPageMidiSettings));
+    QVERIFY(!h.f().Timer2().isRunning());
+  }
+  {
+    Harness h;
+    h.f().show();
+    h.f().PageControl1->setCurrentIndex(app::kPageGeq);  // the user chose a page
+    h.f().Timer2().elapse();
+    QCOMPARE(h.f().PageControl1->currentIndex(), int(app::kPageGeq));
+  }
+}
+
+void ConnectionFlowTest::synthesizerOutputsCannotBeTicked() {
+  Harness h(1, {{"Interface", true}, {"FluidSynth", false}});
+  QListWidgetItem* synth = h.f().lbxOutputDevices->item(1);
+  QCOMPARE(synth->text(), QString("FluidSynth"));
+  QVERIFY(!(synth->flags() & Qt::ItemIsEnabled));
+  QVERIFY(!(synth->flags() & Qt::ItemIsUserCheckable));
+  QVERIFY(h.f().lbxOutputDevices->item(0)->flags() & Qt::ItemIsUserCheckable);
+  // The built-in virtual device is listed last and can be ticked.
+  QCOMPARE(h.f().lbxOutputDevices->item(2)->text(), QString(device::VirtualService::kPortName));
+  QVERIFY(h.f().lbxOutputDevices->item(2)->flags() & Qt::ItemIsUserCheckable);
+}
+
+void ConnectionFlowTest::tickingPortsSendsTheIdentifyRequestToTickedOutputs() {
+  Harness h;
+  h.tickInput(0);
+  QVERIFY(h.memory->inputOpen(0));
+  QCOMPARE(int(h.f().RemoteState().InIndex), 0);
+  QVERIFY(h.takeSent().empty());  // no output ticked: nothing goes out
+
+  h.tickOutput(1);
+  QCOMPARE(int(h.f().RemoteState().OutIndex), 1);
+  QCOMPARE(h.takeSent(), (std::vector<Sent>{{1, false, kIdentifyRequest}}));
+
+  h.tickInput(2);
+  h.tickInput(0);  // already ticked: no change, no handler
+  QCOMPARE(int(h.f().RemoteState().InIndex), 2);
+  QCOMPARE(h.takeSent().size(), std::size_t(1));
+  h.tickInput(0, false);
+  h.tickInput(0, true);
+  QCOMPARE(int(h.f().RemoteState().InIndex), 0);
+  h.tickInput(0, false);
+  QCOMPARE(int(h.f().RemoteState().InIndex), 255);
+  QVERIFY(h.memory->inputOpen(2));  // still open, still receiving
+  QVERIFY(!h.memory->inputOpen(0));
+
+  // Unticking a port sends the request again through the outputs still ticked.
+  h.takeSent();
+  h.tickOutput(2);
+  h.tickOutput(2, false);
+  QCOMPARE(h.takeSent(), (std::vector<Sent>{{2, false, kIdentifyRequest},
+                                            {1, false, kIdentifyRequest},
+                                            {1, false, kIdentifyRequest}}));
+  QCOMPARE(int(h.f().RemoteState().OutIndex), 255);
+  QVERIFY(!h.memory->outputOpen(2));
+  QVERIFY(h.errors.isEmpty());
+}
+
+void ConnectionFlowTest::identifyReplyShowsTheDeviceAndAsksForTheDump() {
+  Harness h;
+  h.tickInput(0);
+  h.tickOutput(1);
+  h.takeSent();
+  h.f().Label77->setText("stale");
+  h.f().searchClick();
+  QCOMPARE(h.f().Label77->text(), QString("No Device Found "));
+  QCOMPARE(h.takeSysEx(), std::vector<Bytes>{kIdentifyRequest});
+
+  h.receive(0, identifyReply(0x13, "DEQ2496"));
+  QCOMPARE(int(h.f().RemoteState().DeviceId), 0x13);
+  QCOMPARE(int(h.f().RemoteState().Channel), 3);
+  QCOMPARE(h.f().Label77->text(), QString("DEQ2496 Channel :3"));
+  QCOMPARE(h.f().Label22->text(), QString("In 0"));
+  QCOMPARE(h.f().Label24->text(), QString("Out 1"));
+  QCOMPARE(app::TForm1::applicationTitle(), QString("Empty"));
+  QVERIFY(h.f().waitclone().isRunning());
+  QVERIFY(h.takeSent().empty());
+
+  h.f().waitclone().elapse();
+  QVERIFY(!h.f().waitclone().isRunning());
+  QCOMPARE(h.takeSysEx(), std::vector<Bytes>{HexToStream("F000203213126000F7")});
+
+  // "Get Values From DEQ2496" asks again.
+  QTest::mouseClick(h.f().clone, Qt::LeftButton);
+  QCOMPARE(h.takeSysEx(), std::vector<Bytes>{HexToStream("F000203213126000F7")});
+  app::setUpApplication();
+}
+
+void ConnectionFlowTest::identifyReplyKeepsLabelsOfUntickedPorts() {
+  Harness h;
+  h.tickInput(1);
+  h.tickOutput(0);
+  h.tickOutput(0, false);
+  // Name bytes are characters of their own code (from code: a MIDI stream
+  // cannot carry bytes above 7F inside a SysEx).
+  h.f().DoSysExData(1, identifyReply(0x7F, std::string("\xC4") + "Q"));
+  QCOMPARE(h.f().Label24->text(), QString("No Midi Output Selected"));  // OutIndex is 255
+  QCOMPARE(h.f().Label22->text(), QString("In 1"));
+  QCOMPARE(h.f().Label77->text(), QString::fromLatin1("\xC4Q Channel :15"));
+  app::setUpApplication();
+}
+
+void ConnectionFlowTest::portsAreServedHighestIndexFirstAndLoggedNewestOnTop() {
+  Harness h;
+  h.tickOutput(0);
+  h.tickOutput(2);
+  h.takeSent();
+  h.f().logging->setChecked(true);
+  QVERIFY(!h.f().memLog->isHidden());
+  h.f().searchClick();
+  const auto sent = h.takeSent();
+  QCOMPARE(sent.size(), std::size_t(2));
+  QCOMPARE(sent[0].port, 2);
+  QCOMPARE(sent[1].port, 0);
+  QCOMPARE(h.f().logLines(), (QStringList{" --> Out 0 F00020327f1201F7", " --> Out 2 F00020327f1201F7"}));
+}
+
+void ConnectionFlowTest::incomingMessagesAreLoggedAndDispatched() {
+  Harness h;
+  h.tickInput(0);
+  h.quiet();
+  std::vector<std::pair<int, Bytes>> decoded;
+  for (auto fn : {protocol::kFullDump, protocol::kParamChange, protocol::kMeters, protocol::kScreenDump}) {
+    h.f().setDecoder(fn, [&decoded, fn](const Bytes& m) { decoded.emplace_back(fn, m); });
+  }
+  h.f().logging->setChecked(true);
+
+  const Bytes change = message({0xF0, 0x00, 0x20, 0x32, 0x05, 0x12, 0x22, 0x00, 0x00, 0x28, 0x01, 0x00, 0xF7});
+  h.receive(0, change);
+  QCOMPARE(h.f().logLines().first(), QString("<Bytes>{ 13 }<SysEx>{F0 00 20 32 05 12 22 00 00 28 01 00 F7 }"));
+  QCOMPARE(decoded, (std::vector<std::pair<int, Bytes>>{{protocol::kParamChange, change}}));
+  QCOMPARE(int(h.f().RemoteState().DeviceId), 5);
+  QVERIFY(h.f().Sysexin().isRunning());
+  QVERIFY(h.f().CCin().isRunning());
+
+  // Function 7E: logged, guards, device byte, nothing else.
+  h.quiet();
+  decoded.clear();
+  h.receive(0, message({0xF0, 0x00, 0x20, 0x32, 0x09, 0x12, 0x7E, 0xF7}));
+  QVERIFY(decoded.empty());
+  QCOMPARE(int(h.f().RemoteState().DeviceId), 9);
+  QVERIFY(h.f().Sysexin().isRunning());
+  QCOMPARE(h.f().logLines().size(), 2);
+
+  // Five bytes: logged and guarded, the device byte stays.
+  h.quiet();
+  h.receive(0, message({0xF0, 0x00, 0x20, 0x32, 0xF7}));
+  QCOMPARE(int(h.f().RemoteState().DeviceId), 9);
+  QVERIFY(h.f().Sysexin().isRunning());
+  QVERIFY(h.f().CCin().isRunning());
+  QCOMPARE(h.f().logLines().first(), QString("<Bytes>{ 5 }<SysEx>{F0 00 20 32 F7 }"));
+
+  // Without logging nothing is written.
+  h.f().logging->setChecked(false);
+  h.receive(0, change);
+  QCOMPARE(h.f().logLines().size(), 3);
+}
+
+void ConnectionFlowTest::foreignMessagesAreLoggedButNeitherDispatchedNorTakenAsDeviceByte() {
+  Harness h;
+  h.tickInput(0);
+  h.quiet();
+  int decoded = 0;
+  h.f().setDecoder(protocol::kParamChange, [&](const Bytes&) { ++decoded; });
+  h.f().logging->setChecked(true);
+  h.receive(0, message({0xF0, 0x00, 0x20, 0x33, 0x44, 0x12, 0x22, 0x00, 0x00, 0x28, 0x01, 0x00, 0xF7}));
+  h.receive(0, message({0xF0, 0x00, 0x20, 0x32, 0x44, 0x13, 0x22, 0x00, 0x00, 0x28, 0x01, 0x00, 0xF7}));
+  QCOMPARE(decoded, 0);
+  QCOMPARE(int(h.f().RemoteState().DeviceId), 0);
+  QCOMPARE(h.f().logLines().size(), 2);
+  QVERIFY(h.f().Sysexin().isRunning());
+}
+
+void ConnectionFlowTest::meterMessagesStartNoGuards() {
+  Harness h;
+  h.tickInput(0);
+  h.tickOutput(0);
+  h.quiet();
+  h.takeSent();
+  int meters = 0;
+  h.f().setDecoder(protocol::kMeters, [&](const Bytes&) { ++meters; });
+  h.receive(0, message({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26, 0x00, 0x01, 0x70, 0x00, 0x00, 0x00, 0x00, 0xF7}));
+  QCOMPARE(meters, 1);
+  QVERIFY(!h.f().Sysexin().isRunning());
+  QVERIFY(!h.f().CCin().isRunning());
+  // An edit made while meters stream in still goes out.
+  h.f().rtaPage().RTArange->setItemIndex(2);
+  QCOMPARE(h.takeSysEx(), std::vector<Bytes>{HexToStream("F0002032001222090004" "0102F7")});
+}
+
+void ConnectionFlowTest::presetCollectionTakesEveryMessage() {
+  Harness h;
+  h.tickInput(0);
+  h.quiet();
+  std::vector<Bytes> collected;
+  int decoded = 0;
+  h.f().setPresetCollector([&](const Bytes& m) { collected.push_back(m); });
+  h.f().setDecoder(protocol::kFullDump, [&](const Bytes&) { ++decoded; });
+  h.f().logging->setChecked(true);
+  h.f().RemoteState().GatheringPresets = 1;
+  const Bytes reply = message({0xF0, 0x00, 0x20, 0x32, 0x22, 0x12, 0x20, 0x05, 0xF7});
+  h.receive(0, reply);
+  QCOMPARE(collected, std::vector<Bytes>{reply});
+  QCOMPARE(decoded, 0);
+  QVERIFY(h.f().logLines().isEmpty());
+  QVERIFY(!h.f().Sysexin().isRunning());
+  QVERIFY(!h.f().CCin().isRunning());
+  QCOMPARE(int(h.f().RemoteState().DeviceId), 0);
+  QVERIFY(h.f().Timer1().isRunning());  // the next request follows 150 ms after the reply
+
+  // A collector that fails still gets the timer started again.
+  h.f().Timer1().stop();
+  h.f().setPresetCollector([](const Bytes&) { throw std::runtime_error("bad reply"); });
+  h.receive(0, reply);
+  QVERIFY(h.f().Timer1().isRunning());
+  QCOMPARE(h.errors, QStringList{"bad reply"});
+}
+
+void ConnectionFlowTest::parameterChangesWaitForTheReceiveGuard() {
+  Harness h;
+  h.tickInput(0);
+  h.tickOutput(0);
+  h.quiet();
+  h.takeSent();
+  auto& change = h.f().ParamChange();
+  change = {.Module = 5, .Side = 0, .Offset = 0x11, .Len = 1, .Value = 0x2A, .Value2 = 0x7F};
+  h.f().logging->setChecked(true);
+  h.f().sendsysex();
+  QCOMPARE(h.takeSysEx(), std::vector<Bytes>{HexToStream("F0002032001222050011012AF7")});
+  QCOMPARE(h.f().logLines().first(), QString(" --> Out 0 F0002032001222050011012AF7"));
+
+  // A burst of incoming messages: nothing goes out until the guard that the
+  // first one started runs out.
+  for (int k = 0; k < 3; ++k) {
+    h.receive(0, message({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x7E, 0xF7}));
+    h.f().sendsysex();
+  }
+  QVERIFY(h.takeSent().empty());
+  h.f().Sysexin().elapse();
+  h.f().sendsysex();
+  QCOMPARE(h.takeSysEx().size(), std::size_t(1));
+
+  h.f().RemoteState().SuppressSend = 1;
+  h.f().sendsysex();
+  QVERIFY(h.takeSent().empty());
+}
+
+void ConnectionFlowTest::shortMessagesAreFilteredAndLogged() {
+  Harness h;
+  h.tickInput(0);
+  h.f().logging->setChecked(true);
+  auto& geq = h.f().geqPage();
+  auto band7 = [&] { return int(geq.GeqValues[7]); };
+
+  // "Recieve" unchecked (the default): ignored, not logged.
+  h.f().ccout().elapse();
+  h.receive(0, message({0xB0, 0x07, 0x0A}));
+  QVERIFY(h.f().logLines().isEmpty());
+  QCOMPARE(band7(), 30);
+
+  geq.CCRecieve->setChecked(true);
+  // ccout running (the EQ sent within a second): ignored.
+  h.f().ccout().start();
+  h.receive(0, message({0xB0, 0x07, 0x0A}));
+  QVERIFY(h.f().logLines().isEmpty());
+  h.f().ccout().elapse();
+
+  // Active sensing is never logged.
+  h.receive(0, message({0xFE}));
+  QVERIFY(h.f().logLines().isEmpty());
+
+  // On the device's channel: band with MOffset 7 (left band 5) to 60 - 10 = 50.
+  h.f().RemoteState().Channel = 3;
+  h.f().CCin().elapse();
+  h.receive(0, message({0xB3, 0x07, 0x0A}));
+  QCOMPARE(band7(), 50);
+  QCOMPARE(geq.valueLabel(7)->text(), QString("-10.0"));
+  QVERIFY(h.f().CCin().isRunning());
+  QCOMPARE(h.f().logLines(), QStringList{"Type B3  07, 0A"});
+
+  // Another channel, or a controller above the bands: only logged.
+  h.f().RemoteState().Channel = 4;
+  h.receive(0, message({0xB3, 0x07, 0x14}));
+  h.f().RemoteState().Channel = 3;
+  h.receive(0, message({0xB3, 0x41, 0x00}));
+  h.receive(0, message({0x93, 0x40, 0x7F}));
+  QCOMPARE(band7(), 50);
+  QCOMPARE(h.f().logLines(), (QStringList{"Type 93  40, 7F", "Type B3  41, 00", "Type B3  07, 14", "Type B3  07, 0A"}));
+
+  // A controller value beyond 60 puts the band at its top, not above it.
+  h.receive(0, message({0xB3, 0x07, 0x7F}));
+  QCOMPARE(band7(), 0);
+  QCOMPARE(geq.marker(7)->y(), 15);
+}
+
+void ConnectionFlowTest::aFailingOutputDoesNotStopTheOthers() {
+  Harness h;
+  for (int i = 0; i < 3; ++i) h.tickOutput(i);
+  h.takeSent();
+  h.memory->setErrorText(700, "Port 1 is gone.");
+  h.memory->failNext(midi::MemoryService::Op::SendLong, 1, 700);
+  h.memory->failNext(midi::MemoryService::Op::SendLong, 2, midi::kErrNotReady);
+  h.f().logging->setChecked(true);
+  h.f().searchClick();
+  const auto sent = h.takeSent();
+  QCOMPARE(sent.size(), std::size_t(1));
+  QCOMPARE(sent[0].port, 0);
+  QCOMPARE(h.errors, QStringList{QString::fromStdString(*midi::standardErrorText(midi::kErrNotReady))});
+  QCOMPARE(h.f().logLines(), QStringList{" --> Out 0 F00020327f1201F7"});
+}
+
+void ConnectionFlowTest::aPortThatFailsToOpenIsUntickedAgain() {
+  Harness h;
+  h.tickOutput(0);
+  h.takeSent();
+  h.memory->failNext(midi::MemoryService::Op::OpenOutput, 2, midi::kErrAllocated);
+  h.tickOutput(2);
+  QCOMPARE(h.errors, QStringList{QString::fromStdString(*midi::standardErrorText(midi::kErrAllocated))});
+  QCOMPARE(h.f().lbxOutputDevices->item(2)->checkState(), Qt::Unchecked);
+  QCOMPARE(int(h.f().RemoteState().OutIndex), 0);
+  QVERIFY(h.takeSent().empty());  // no identify request after a failed tick
+  // Later sends do not trip over it.
+  h.f().searchClick();
+  QCOMPARE(h.takeSent(), (std::vector<Sent>{{0, false, kIdentifyRequest}}));
+  QCOMPARE(h.errors.size(), 1);
+  // Ticking it again works once the port is free.
+  h.tickOutput(2);
+  QVERIFY(h.memory->outputOpen(2));
+
+  h.memory->failNext(midi::MemoryService::Op::OpenInput, 1, midi::kErrNoMem);
+  h.tickInput(1);
+  QCOMPARE(h.f().lbxInputDevices->item(1)->checkState(), Qt::Unchecked);
+  QCOMPARE(h.errors.size(), 2);
+}
+
+void ConnectionFlowTest::untickingAnOutputThatIsNotOpenIsNoError() {
+  Harness h;
+  h.tickOutput(1);
+  h.takeSent();
+  h.f().lbxOutputDevicesClickCheck(0);  // item 0 unticked, port 0 never opened
+  QVERIFY(h.errors.isEmpty());
+  QCOMPARE(int(h.f().RemoteState().OutIndex), 255);
+  QCOMPARE(h.takeSent(), (std::vector<Sent>{{1, false, kIdentifyRequest}}));
+}
+
+void ConnectionFlowTest::findsTheBuiltInVirtualDeviceAndReadsItsDump() {
+  Harness h;
+  std::vector<Bytes> dumps;
+  h.f().setDecoder(protocol::kFullDump, [&](const Bytes& m) { dumps.push_back(m); });
+  h.tickInput(h.virtualInput());
+  h.tickOutput(h.virtualOutput());
+  Harness::deliver();
+  QCOMPARE(h.f().Label77->text(), QString("DEQ2496 Channel :3"));
+  QCOMPARE(int(h.f().RemoteState().DeviceId), 0x13);
+  QCOMPARE(h.f().Label24->text(), QString(device::VirtualService::kPortName));
+  h.f().waitclone().elapse();
+  Harness::deliver();
+  QCOMPARE(dumps.size(), std::size_t(1));
+  QCOMPARE(int(dumps[0].size()), protocol::kDumpLength);
+  QCOMPARE(int(dumps[0][6]), 0x20);
+
+  // Edits reach the device.
+  h.quiet();
+  h.f().ioPage().Dither->setItemIndex(3);
+  QCOMPARE(h.virtualDevice->device().parameter(5, 8), Bytes{3});
+  app::setUpApplication();
+}
+
+void ConnectionFlowTest::closingTheWindowClosesEachInputOnce() {
+  Harness h;
+  h.tickInput(0);
+  h.tickInput(2);
+  h.f().show();
+  h.f().close();
+  QVERIFY(!h.memory->inputOpen(0));
+  QVERIFY(!h.memory->inputOpen(2));
+  h.form.reset();
+  QCOMPARE(h.memory->inputCloseCount(0), 1);
+  QCOMPARE(h.memory->inputCloseCount(1), 0);
+  QCOMPARE(h.memory->inputCloseCount(2), 1);
+}
+
+void ConnectionFlowTest::logAndCompareViewsFollowTheirBoxes() {
+  Harness h;
+  auto& f = h.f();
+  f.show();
+  f.CheckBox1->setChecked(true);  // "Show All" alone leaves the comparison hidden
+  QVERIFY(f.Memo1->isHidden());
+  f.dumpcompare->setChecked(true);
+  QVERIFY(!f.Memo1->isHidden());
+  f.CheckBox1->setChecked(false);
+  QVERIFY(!f.Memo1->isHidden());
+  f.dumpcompare->setChecked(false);
+  QVERIFY(f.Memo1->isHidden());
+
+  f.logging->setChecked(true);
+  QVERIFY(!f.memLog->isHidden());
+  h.tickOutput(0);
+  QCOMPARE(f.logLines().size(), 1);
+  QTest::mouseClick(f.Button2, Qt::LeftButton);
+  QVERIFY(f.logLines().isEmpty());
+  f.logging->setChecked(false);
+  QVERIFY(f.memLog->isHidden());
+}
+
+QTEST_MAIN(ConnectionFlowTest)
+#include "connection_flow_test.moc"

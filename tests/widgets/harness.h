@@ -1,0 +1,89 @@
+#pragma once
+// The main window on an in-memory MIDI service (and the built-in virtual
+// device after it), with errors collected instead of shown and helpers to
+// tick ports, feed input and read what went out.
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QStringList>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "device/virtual_service.h"
+#include "midi/composite_service.h"
+#include "midi/memory_service.h"
+
+namespace testing_support {
+
+using midi::Bytes;
+using Sent = midi::MemoryService::Sent;
+
+class Harness {
+ public:
+  // `outputs` may mark ports as synthesizers (hardware = false).
+  explicit Harness(int inputs = 3, std::vector<midi::PortCaps> outputs = midi::MemoryService::ports("Out", 3)) {
+    app::setUpApplication();
+    auto mem = std::make_unique<midi::MemoryService>(midi::MemoryService::ports("In", inputs), std::move(outputs));
+    memory = mem.get();
+    auto dev = std::make_unique<device::VirtualService>(0x13);
+    virtualDevice = dev.get();
+    service.add(std::move(mem));
+    service.add(std::move(dev));
+    form = std::make_unique<app::TForm1>(service);
+    form->setErrorSink([this](const QString& text) { errors << text; });
+  }
+
+  app::TForm1& f() { return *form; }
+
+  void tickInput(int index, bool on = true) { tick(form->lbxInputDevices, index, on); }
+  void tickOutput(int index, bool on = true) { tick(form->lbxOutputDevices, index, on); }
+  int virtualInput() const { return form->lbxInputDevices->count() - 1; }
+  int virtualOutput() const { return form->lbxOutputDevices->count() - 1; }
+
+  // Bytes as from input `index`, delivered through the event loop.
+  void receive(int index, const Bytes& bytes) {
+    memory->inject(index, bytes);
+    deliver();
+  }
+  static void deliver() { QCoreApplication::processEvents(); }
+
+  std::vector<Sent> takeSent() { return memory->takeSent(); }
+  // Only the long messages, as bytes.
+  std::vector<Bytes> takeSysEx() {
+    std::vector<Bytes> out;
+    for (Sent& s : memory->takeSent()) {
+      if (!s.isShort) out.push_back(std::move(s.bytes));
+    }
+    return out;
+  }
+
+  // Lets the traffic guards run out, as a second of quiet would.
+  void quiet() {
+    form->Sysexin().elapse();
+    form->CCin().elapse();
+    form->ccout().elapse();
+  }
+
+  midi::CompositeService service;
+  midi::MemoryService* memory = nullptr;
+  device::VirtualService* virtualDevice = nullptr;
+  std::unique_ptr<app::TForm1> form;
+  QStringList errors;
+
+ private:
+  static void tick(QListWidget* list, int index, bool on) {
+    list->item(index)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+};
+
+inline Bytes identifyReply(std::uint8_t deviceByte, const std::string& name) {
+  Bytes m{0xF0, 0x00, 0x20, 0x32, deviceByte, 0x12, 0x02};
+  m.insert(m.end(), name.begin(), name.end());
+  m.push_back(0x00);
+  m.push_back(0xF7);
+  return m;
+}
+
+}  // namespace testing_support
