@@ -4,8 +4,10 @@
 //
 //   quorvane-virtual-deq2496 [--api jack|alsa] [--name NAME] [--device-byte HEX] [--verbose]
 //
-// It creates the ports NAME:in (the device's MIDI in) and NAME:out (its MIDI
-// out), prints "ready" once they exist and runs until SIGINT or SIGTERM.
+// RtMidi gives every port a client of its own, so the device shows as two
+// clients: NAME-in with the port "midi" (the device's MIDI in) and NAME-out
+// with the port "midi" (its MIDI out). It prints "ready" once both exist and
+// runs until SIGINT or SIGTERM.
 
 #include <rtmidi/RtMidi.h>
 
@@ -115,13 +117,13 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   try {
-    RtMidiOut out(options.api, options.name);
-    RtMidiIn in(options.api, options.name);
+    RtMidiOut out(options.api, options.name + "-out");
+    RtMidiIn in(options.api, options.name + "-in");
     Device device(options, out);
-    out.openVirtualPort("out");
+    out.openVirtualPort("midi");
     in.ignoreTypes(false, true, true);
     in.setCallback(&onInput, &device);
-    in.openVirtualPort("in");
+    in.openVirtualPort("midi");
     std::cout << "ready" << std::endl;
     while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     in.cancelCallback();

@@ -1,0 +1,81 @@
+// The editor finds the standalone virtual DEQ2496 over real JACK MIDI ports:
+// identify request, reply, data request, dump, and an edit that reaches the
+// device. Run by run_jack_e2e.sh, which provides the JACK server and the
+// device (its name in QUORVANE_E2E_DEVICE).
+
+#include <QLabel>
+#include <QListWidget>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "midi/composite_service.h"
+#include "midi/rtmidi_service.h"
+#include "pages/io_page.h"
+#include "protocol/parameter_map.h"
+
+namespace {
+
+int indexOf(QListWidget* list, const QString& name) {
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->text() == name) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+class JackEndToEndTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void findsTheDeviceAndReadsItsSetting();
+};
+
+void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
+  const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
+  QVERIFY2(!device.isEmpty(), "QUORVANE_E2E_DEVICE names the virtual device's JACK client");
+  app::setUpApplication();
+
+  midi::CompositeService service;
+  service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
+  app::TForm1 form(service);
+  QStringList errors;
+  form.setErrorSink([&](const QString& text) { errors << text; });
+  std::vector<midi::Bytes> dumps;
+  form.setDecoder(protocol::kFullDump, [&](const midi::Bytes& m) { dumps.push_back(m); });
+  form.logging->setChecked(true);
+
+  // The device's MIDI out is our input and the other way round.
+  const int in = indexOf(form.lbxInputDevices, "JACK: " + device + "-out:midi");
+  const int out = indexOf(form.lbxOutputDevices, "JACK: " + device + "-in:midi");
+  QVERIFY2(in >= 0 && out >= 0, qPrintable("ports of " + device + " not listed"));
+  QVERIFY(form.lbxOutputDevices->item(out)->flags() & Qt::ItemIsUserCheckable);
+
+  form.lbxInputDevices->item(in)->setCheckState(Qt::Checked);
+  form.lbxOutputDevices->item(out)->setCheckState(Qt::Checked);
+  QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+
+  // Real traffic takes real time: wait for it, with a deadline.
+  QTRY_COMPARE_WITH_TIMEOUT(form.Label77->text(), QString("DEQ2496 Channel :3"), 10000);
+  QCOMPARE(int(form.RemoteState().DeviceId), 0x13);
+  QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(1), 10000);
+  QCOMPARE(int(dumps[0].size()), protocol::kDumpLength);
+  QCOMPARE(int(dumps[0][4]), 0x13);
+  QCOMPARE(int(dumps[0][6]), 0x20);
+  QCOMPARE(int(dumps[0].back()), 0xF7);
+
+  // An edit goes to the device, and the next dump carries it.
+  form.Sysexin().elapse();
+  form.ioPage().Dither->setItemIndex(2);
+  form.cloneClick();
+  QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(2), 10000);
+  QCOMPARE(int(dumps[1][317]), 2);
+
+  const QStringList log = form.logLines();
+  QVERIFY(log.contains(" --> JACK: " + device + "-in:midi F00020327f1201F7"));
+  QVERIFY(log.contains(" --> JACK: " + device + "-in:midi F000203213126000F7"));
+  QVERIFY(errors.isEmpty());
+}
+
+QTEST_MAIN(JackEndToEndTest)
+#include "jack_e2e_test.moc"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# End to end over real JACK MIDI ports: starts a JACK server with the dummy
+# driver and the standalone virtual DEQ2496, runs the editor's test against
+# them, and stops both by process id, whatever the test's outcome.
+#
+#   run_jack_e2e.sh BUILD_DIR
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+server="quorvane-e2e-$$"
+device_name="DEQ2496-e2e-$$"
+work=$(mktemp -d)
+pids=()
+
+cleanup() {
+  local status=$?
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ "$status" -ne 0 ]; then
+    echo "--- jackd log"; cat "$work/jackd.log" 2>/dev/null || true
+    echo "--- device log"; cat "$work/device.log" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT INT TERM
+
+export JACK_DEFAULT_SERVER="$server"
+export JACK_NO_START_SERVER=1
+export QT_QPA_PLATFORM=offscreen
+
+jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+
+# The server takes a moment to come up.
+for _ in $(seq 1 100); do
+  if jack_lsp -s "$server" >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
+jack_lsp -s "$server" >/dev/null 2>&1 || { echo "jackd did not start"; exit 1; }
+
+"$build/device/quorvane-virtual-deq2496" --api jack --name "$device_name" --device-byte 13 --verbose \
+  >"$work/device.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  if grep -q '^ready' "$work/device.log" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+grep -q '^ready' "$work/device.log" || { echo "the virtual device did not start"; exit 1; }
+
+QUORVANE_E2E_DEVICE="$device_name" "$build/tests/jack_e2e_test"
