@@ -15,8 +15,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextCursor>
 
+#include "app/traffic_log.h"
 #include "pages/delay_page.h"
 #include "pages/generic_handlers.h"
 #include "pages/geq_page.h"
@@ -278,11 +278,8 @@ void TForm1::buildMidiSettings(QWidget* p) {
   connect(dumpcompare, &QCheckBox::toggled, this, [this] { dumpcompareClick(); });
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { dumpcompareClick(); });
 
-  memLog = named(new QPlainTextEdit(p), "memLog");
+  memLog = named(new TrafficLog(p), "memLog");
   memLog->setGeometry(16, 278, 370, 196);
-  memLog->setReadOnly(true);
-  memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
   memLog->hide();
 
   Memo1 = named(new QPlainTextEdit("Memo1", p), "Memo1");
@@ -336,21 +333,9 @@ void TForm1::showError(const QString& text) {
   QMessageBox::critical(this, kApplicationTitle, text);
 }
 
-void TForm1::logLine(const QString& line) {
-  if (memLog->document()->isEmpty()) {
-    memLog->setPlainText(line);
-    return;
-  }
-  QTextCursor cursor(memLog->document());
-  cursor.movePosition(QTextCursor::Start);
-  cursor.insertText(line);
-  cursor.insertBlock();
-}
+void TForm1::logLine(const QString& line) { memLog->insertLine(line); }
 
-QStringList TForm1::logLines() const {
-  const QString text = memLog->toPlainText();
-  return text.isEmpty() ? QStringList{} : text.split('\n');
-}
+QStringList TForm1::logLines() const { return memLog->lines(); }
 
 QString TForm1::applicationTitle() { return QGuiApplication::applicationDisplayName(); }
 

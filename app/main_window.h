@@ -17,6 +17,8 @@
 #include "state/event_timer.h"
 #include "state/remote_state.h"
 
+class TrafficLog;
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -147,7 +149,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   QPushButton* search = nullptr;
   QCheckBox* logging = nullptr;
   QPushButton* Button2 = nullptr;
-  QPlainTextEdit* memLog = nullptr;
+  TrafficLog* memLog = nullptr;
   QCheckBox* dumpcompare = nullptr;
   QCheckBox* CheckBox1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;

@@ -12,6 +12,7 @@
 
 #include "harness.h"
 #include "midi/hex.h"
+#include "app/traffic_log.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
 #include "pages/rta_page.h"

@@ -1,0 +1,81 @@
+// How long one mouse move over a graphic EQ band takes: marker, value label
+// and the parameter change out to a ticked port. A drag must never stutter,
+// so this stays well under a millisecond.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include "app/main_window.h"
+#include "midi/memory_service.h"
+#include "pages/geq_page.h"
+
+namespace {
+
+// The main window with one output ticked and the start-up guards run out.
+struct Editor {
+  midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 2)};
+  app::TForm1 form{service};
+  Editor(bool stereoLink, bool logging) {
+    form.lbxOutputDevices->item(0)->setCheckState(Qt::Checked);
+    form.CCin().elapse();
+    form.ccout().elapse();
+    form.geqPage().stereolink->setChecked(stereoLink);
+    form.logging->setChecked(logging);
+    service.takeSent();
+  }
+  // Keeps the record of sent messages (and the log) from growing without end.
+  void trim(std::int64_t iteration) {
+    if (iteration % 4096 == 0) {
+      service.takeSent();
+      form.clearlog();
+    }
+  }
+};
+
+void BM_BandMoveHandler(benchmark::State& state) {
+  Editor editor(state.range(0) != 0, state.range(1) != 0);
+  auto& geq = editor.form.geqPage();
+  state::TMyShape* fader = geq.fader(7);
+  state::ShiftState left;
+  left.left = true;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    // Every move a new value: the marker, the label and a message each time.
+    geq.change(fader, left, 7, 30 + 3 * static_cast<int>(n % 2));
+    editor.trim(++n);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BandMoveHandler)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"stereolink", "logging"})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_BandMouseMoveEvent(benchmark::State& state) {
+  Editor editor(true, false);
+  state::TMyShape* fader = editor.form.geqPage().fader(20);
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    const QPointF at(7, 30 + 3 * static_cast<int>(n % 2));
+    QMouseEvent move(QEvent::MouseMove, at, fader->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(fader, &move);
+    editor.trim(++n);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BandMouseMoveEvent)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
