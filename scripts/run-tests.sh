@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds everything (editor, virtual device, tests, benchmarks) and
+# runs every test: units, widget tests on the offscreen platform, and the
+# end-to-end test over a JACK server of its own.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+install_missing_packages
+configure_and_build -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=ON
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
