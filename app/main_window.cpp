@@ -181,7 +181,7 @@ void TForm1::buildPages() {
   PageControl1->setGeometry(0, 0, kClientWidth, kPageControlHeight);
   PageControl1->setUsesScrollButtons(true);
   PageControl1->tabBar()->setExpanding(false);
-  PageControl1->setStyleSheet("QTabBar::tab { padding: 3px 6px; }");
+  PageControl1->tabBar()->setStyleSheet("QTabBar::tab { padding: 3px 6px; }");
   for (const PageSpec& spec : kPages) {
     auto* page = named(new QWidget, spec.name);
     const int index = PageControl1->addTab(page, spec.caption);
@@ -465,38 +465,27 @@ void TForm1::portItemChanged(QListWidget* list, QListWidgetItem* item) {
 }
 
 void TForm1::lbxInputDevicesClickCheck(int index) {
-  const bool checked = lbxInputDevices->item(index)->checkState() == Qt::Checked;
-  try {
-    if (checked) {
-      midiInput_->Open(index);
-      if (!midiInput_->isOpen(index)) throw midi::MidiError("The MIDI input could not be opened.");
-      remoteState_.InIndex = static_cast<std::uint8_t>(index);
-    } else {
-      midiInput_->Close(index);
-      remoteState_.InIndex = state::kNoPort;
-    }
-  } catch (const std::exception& e) {
-    // A port that did not open is unticked again, so nothing trips over it.
-    if (checked) setItemChecked(lbxInputDevices, index, false);
-    showError(QString::fromStdString(e.what()));
-    return;
-  }
-  searchClick();
+  portClickCheck(lbxInputDevices, *midiInput_, remoteState_.InIndex, index);
 }
 
 void TForm1::lbxOutputDevicesClickCheck(int index) {
-  const bool checked = lbxOutputDevices->item(index)->checkState() == Qt::Checked;
+  portClickCheck(lbxOutputDevices, *midiOutput_, remoteState_.OutIndex, index);
+}
+
+void TForm1::portClickCheck(QListWidget* list, midi::TMidiDevices& ports, std::uint8_t& lastTicked, int index) {
+  const bool checked = list->item(index)->checkState() == Qt::Checked;
   try {
     if (checked) {
-      midiOutput_->Open(index);
-      if (!midiOutput_->isOpen(index)) throw midi::MidiError("The MIDI output could not be opened.");
-      remoteState_.OutIndex = static_cast<std::uint8_t>(index);
+      ports.Open(index);
+      if (!ports.isOpen(index)) throw midi::MidiError("The MIDI port could not be opened.");
+      lastTicked = static_cast<std::uint8_t>(index);
     } else {
-      midiOutput_->Close(index);
-      remoteState_.OutIndex = state::kNoPort;
+      ports.Close(index);
+      lastTicked = state::kNoPort;
     }
   } catch (const std::exception& e) {
-    if (checked) setItemChecked(lbxOutputDevices, index, false);
+    // A port that did not open is unticked again, so nothing trips over it.
+    if (checked) setItemChecked(list, index, false);
     showError(QString::fromStdString(e.what()));
     return;
   }

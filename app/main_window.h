@@ -177,6 +177,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   void buildInfo(QWidget* page);
   void fillPortLists();
   void portItemChanged(QListWidget* list, QListWidgetItem* item);
+  // Opens or closes port `index` as its item says, then searches the device.
+  void portClickCheck(QListWidget* list, midi::TMidiDevices& ports, std::uint8_t& lastTicked, int index);
   // Ticks or unticks a port item without running its handler.
   void setItemChecked(QListWidget* list, int index, bool checked);
   void identifyReply(const midi::Bytes& message);

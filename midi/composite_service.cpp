@@ -12,21 +12,11 @@ void CompositeService::add(std::unique_ptr<MidiService> service) {
   members_.push_back(std::move(member));
 }
 
-std::vector<PortCaps> CompositeService::inputPorts() {
+std::vector<PortCaps> CompositeService::ports(bool input) {
   std::vector<PortCaps> all;
   for (auto& m : members_) {
-    auto ports = m.service->inputPorts();
-    m.inputCount = static_cast<int>(ports.size());
-    all.insert(all.end(), ports.begin(), ports.end());
-  }
-  return all;
-}
-
-std::vector<PortCaps> CompositeService::outputPorts() {
-  std::vector<PortCaps> all;
-  for (auto& m : members_) {
-    auto ports = m.service->outputPorts();
-    m.outputCount = static_cast<int>(ports.size());
+    auto ports = input ? m.service->inputPorts() : m.service->outputPorts();
+    (input ? m.inputCount : m.outputCount) = static_cast<int>(ports.size());
     all.insert(all.end(), ports.begin(), ports.end());
   }
   return all;

@@ -15,8 +15,8 @@ class CompositeService final : public MidiService {
  public:
   void add(std::unique_ptr<MidiService> service);
 
-  std::vector<PortCaps> inputPorts() override;
-  std::vector<PortCaps> outputPorts() override;
+  std::vector<PortCaps> inputPorts() override { return ports(true); }
+  std::vector<PortCaps> outputPorts() override { return ports(false); }
   MidiResult openInput(int index, InputSink* sink, Handle& handle) override;
   MidiResult closeInput(Handle handle) override;
   MidiResult openOutput(int index, Handle& handle) override;
@@ -35,6 +35,8 @@ class CompositeService final : public MidiService {
     MidiService* service;
     Handle inner;
   };
+  // All members' ports one after the other; the counts are noted.
+  std::vector<PortCaps> ports(bool input);
   // The member and its own index for a port of the whole list.
   std::pair<MidiService*, int> locate(int index, bool input);
   MidiResult open(int index, bool input, InputSink* sink, Handle& handle);

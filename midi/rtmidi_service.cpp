@@ -76,6 +76,16 @@ std::string alsaAddress(const std::string& rtName) {
   return space == std::string::npos ? std::string() : rtName.substr(space + 1);
 }
 
+// The ports may have moved since they were listed: a port is found again by
+// its name. Returns the port count when it is gone.
+unsigned findPort(RtMidi& rt, const std::string& name) {
+  const unsigned n = rt.getPortCount();
+  for (unsigned i = 0; i < n; ++i) {
+    if (rt.getPortName(i) == name) return i;
+  }
+  return n;
+}
+
 void onInput(double, std::vector<unsigned char>* message, void* user) {
   if (message && !message->empty()) static_cast<InputSink*>(user)->midiBytes(*message);
 }
@@ -142,13 +152,8 @@ MidiResult RtMidiService::openInput(int index, InputSink* sink, Handle& handle) 
   try {
     auto in = std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(port.api), clientName_);
     arm(*in);
-    // The ports may have moved since they were listed: find this one by name.
-    const unsigned n = in->getPortCount();
-    unsigned found = n;
-    for (unsigned i = 0; i < n && found == n; ++i) {
-      if (in->getPortName(i) == port.rtName) found = i;
-    }
-    if (found == n) return kErrBadDevice;
+    const unsigned found = findPort(*in, port.rtName);
+    if (found == in->getPortCount()) return kErrBadDevice;
     in->ignoreTypes(false, false, false);  // SysEx, timing and active sensing all come through
     in->setCallback(&onInput, sink);
     in->openPort(found, clientName_ + " in");
@@ -181,12 +186,8 @@ MidiResult RtMidiService::openOutput(int index, Handle& handle) {
   try {
     auto out = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(port.api), clientName_);
     arm(*out);
-    const unsigned n = out->getPortCount();
-    unsigned found = n;
-    for (unsigned i = 0; i < n && found == n; ++i) {
-      if (out->getPortName(i) == port.rtName) found = i;
-    }
-    if (found == n) return kErrBadDevice;
+    const unsigned found = findPort(*out, port.rtName);
+    if (found == out->getPortCount()) return kErrBadDevice;
     out->openPort(found, clientName_ + " out");
     if (!trap().error.empty()) return failed(trap().error);
     handle = nextHandle_++;

@@ -56,7 +56,7 @@ QLabel* smallLabel(QWidget* parent, const QString& name, const QString& text, QR
 
 }  // namespace
 
-GeqPage::GeqPage(QWidget* page, EditorHost& host) : QObject(page), host_(host) {
+GeqPage::GeqPage(QWidget* page, EditorHost& host) : host_(host) {
   GeqValues.fill(kFlat);
   Image2 = new state::TMyImage(page);
   Image2->setObjectName("Image2");

@@ -215,3 +215,25 @@ TEST(MidiInputLifetime, DestroyingTheListClosesItsInputsAndDropsPendingDeliverie
 }
 
 }  // namespace
+
+#include <alsa/asoundlib.h>
+
+#include "midi/rtmidi_service.h"
+
+namespace {
+
+TEST(AlsaPortTypes, SynthesizersCannotBeOutputs) {
+  // FluidSynth, TiMidity and a sound card's synthesizer.
+  EXPECT_TRUE(midi::isAlsaSynthPortType(SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SYNTHESIZER |
+                                        SND_SEQ_PORT_TYPE_APPLICATION));
+  EXPECT_TRUE(midi::isAlsaSynthPortType(SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_MIDI_GM |
+                                        SND_SEQ_PORT_TYPE_SYNTH));
+  EXPECT_TRUE(midi::isAlsaSynthPortType(SND_SEQ_PORT_TYPE_HARDWARE | SND_SEQ_PORT_TYPE_SYNTH));
+  // A USB interface, Midi Through, an application's virtual port.
+  EXPECT_FALSE(midi::isAlsaSynthPortType(SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE |
+                                         SND_SEQ_PORT_TYPE_PORT));
+  EXPECT_FALSE(midi::isAlsaSynthPortType(SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SOFTWARE));
+  EXPECT_FALSE(midi::isAlsaSynthPortType(SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION));
+}
+
+}  // namespace
