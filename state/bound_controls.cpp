@@ -84,8 +84,8 @@ void TMyShape::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TMyShape::mousePressEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  emit mousePressed(this, event->button(), ShiftState::from(event->modifiers(), event->buttons()), pos.x(), pos.y());
+  // Taking the press keeps the drag's moves on this shape.
+  event->accept();
 }
 
 // ---------------------------------------------------------------- TMySelect

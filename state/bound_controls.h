@@ -94,7 +94,6 @@ class TMyShape : public QWidget, public BoundParameter {
   void setClear(bool clear) { clear_ = clear; update(); }
  signals:
   void mouseMoved(TMyShape* sender, state::ShiftState shift, int x, int y);
-  void mousePressed(TMyShape* sender, Qt::MouseButton button, state::ShiftState shift, int x, int y);
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent* event) override;

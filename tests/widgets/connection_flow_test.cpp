@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -51,6 +52,7 @@ class ConnectionFlowTest : public QObject {
   void findsTheBuiltInVirtualDeviceAndReadsItsDump();
   void closingTheWindowClosesEachInputOnce();
   void logAndCompareViewsFollowTheirBoxes();
+  void logKeepsAReaderOnTheLinesBeingRead();
 };
 
 void ConnectionFlowTest::startsWithItsDesignState() {
@@ -538,6 +540,26 @@ void ConnectionFlowTest::logAndCompareViewsFollowTheirBoxes() {
   QVERIFY(f.logLines().isEmpty());
   f.logging->setChecked(false);
   QVERIFY(f.memLog->isHidden());
+}
+
+void ConnectionFlowTest::logKeepsAReaderOnTheLinesBeingRead() {
+  TrafficLog log;
+  log.resize(300, 100);
+  log.show();
+  for (int k = 0; k < 50; ++k) log.insertLine(QString("line %1").arg(k));
+  QCOMPARE(log.lines().first(), QString("line 49"));
+  QScrollBar* bar = log.verticalScrollBar();
+  QCOMPARE(bar->value(), 0);
+  log.insertLine("newest");  // at the top, the newest line shows
+  QCOMPARE(bar->value(), 0);
+  bar->setValue(10);
+  const QString shown = log.lines()[10];
+  log.insertLine("newer still");
+  QCOMPARE(log.lines()[bar->value()], shown);
+  QVERIFY(bar->maximum() > 40);
+  log.clear();
+  QCOMPARE(log.lineCount(), 0);
+  QCOMPARE(bar->maximum(), 0);
 }
 
 QTEST_MAIN(ConnectionFlowTest)
