@@ -13,7 +13,7 @@ IoPage::IoPage(QWidget* page, GenericHandlers& handlers) {
   clksource = addSelect(page, "clksource", "Clock Source ", {"44.1", "48", "88.2", "96", "WClck", "XLR", "Optical"}, 7,
                         {16, 150, 620, 50}, 0);
   Noiseshaper = addCheckBox(page, "Noiseshaper", "Noise Shaper", {504, 100, 130, 20});
-  wordclock = addCheckBox(page, "wordclock", "Check for Wordclock ", {648, 165, 140, 20});
+  wordclock = addCheckBox(page, "wordclock", "Check for Wordclock ", {16, 210, 220, 20});
 
   for (state::TMySelect* s : {digout, digitype, Dither, clksource}) handlers.bindSelect(s);
   QObject::connect(wordclock, &QCheckBox::toggled, wordclock, [&handlers, this] { handlers.wordclockClick(wordclock); });
