@@ -47,20 +47,14 @@ void TMyImage::mousePressEvent(QMouseEvent* event) {
 
 // ---------------------------------------------------------------- TMyCheckImage
 
-TMyCheckImage::TMyCheckImage(QWidget* parent) : QWidget(parent) { resize(15, 15); }
+TMyCheckImage::TMyCheckImage(QWidget* parent) : TMyImage(parent) {
+  resize(15, 15);
+  setPicture(checkImagePicture(0));
+}
 
 void TMyCheckImage::setChecked(bool checked) {
   checked_ = checked;
-  update();
-}
-
-void TMyCheckImage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.drawPixmap(0, 0, checkImagePicture(checked_ ? 1 : 0));
-}
-
-void TMyCheckImage::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) emit clicked();
+  setPicture(checkImagePicture(checked ? 1 : 0));
 }
 
 // ---------------------------------------------------------------- TMyShape
@@ -68,14 +62,6 @@ void TMyCheckImage::mousePressEvent(QMouseEvent* event) {
 TMyShape::TMyShape(QWidget* parent) : QWidget(parent) {
   // Moves without a button count too (Shift or Alt held).
   setMouseTracking(true);
-}
-
-void TMyShape::paintEvent(QPaintEvent*) {
-  if (clear_) return;
-  QPainter p(this);
-  p.setPen(Qt::black);
-  p.setBrush(Qt::white);
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TMyShape::mouseMoveEvent(QMouseEvent* event) {

@@ -65,24 +65,20 @@ class TMyImage : public QWidget, public BoundParameter {
 // A picture that works as a check box: picture 1 of the check-image list
 // when checked, picture 0 when not. Clicking only reports the click; the
 // handler decides what the click changes.
-class TMyCheckImage : public QWidget, public BoundParameter {
+class TMyCheckImage : public TMyImage {
   Q_OBJECT
  public:
   explicit TMyCheckImage(QWidget* parent = nullptr);
   bool Checked() const { return checked_; }
   // Sets the state and shows the matching picture.
   void setChecked(bool checked);
- signals:
-  void clicked();
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
  private:
   bool checked_ = false;
 };
 
-// A shape that reports the mouse over it; with a clear brush and pen it is
-// invisible (the graphic EQ's faders).
+// A shape that reports the mouse over it. The window's shapes all have a
+// clear brush and pen, so it draws nothing (the graphic EQ's faders and
+// gain bars lie invisibly over their drawn slots).
 class TMyShape : public QWidget, public BoundParameter {
   Q_OBJECT
  public:
@@ -91,15 +87,11 @@ class TMyShape : public QWidget, public BoundParameter {
   std::uint8_t MidiType = 0;
   std::uint8_t Midivalue = 0;
   QString Funktie;
-  void setClear(bool clear) { clear_ = clear; update(); }
  signals:
   void mouseMoved(TMyShape* sender, state::ShiftState shift, int x, int y);
  protected:
-  void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
- private:
-  bool clear_ = true;
 };
 
 class TMyTrackBar : public QSlider, public BoundParameter {
