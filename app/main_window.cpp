@@ -134,7 +134,7 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   buildPages();
   buildStrip();
 
-  // FormCreate.
+  // The connection variables start at 0 (RemoteStateRecord), DumpCopy empty.
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, kBackground);
   setPalette(palette);
@@ -144,21 +144,15 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
       w->setAutoFillBackground(true);
     }
   }
-  remoteState_.GatheringPresets = 0;
   fillPortLists();
   midiInput_->OnMidiData = [this](int index, std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
     DoMidiInData(index, status, d1, d2);
   };
   midiInput_->OnSysExData = [this](int index, const midi::Bytes& message) { DoSysExData(index, message); };
   midiInput_->OnError = [this](const std::string& text) { showError(QString::fromStdString(text)); };
-  DumpCopy.clear();
   timer2_->start();
-  remoteState_.SuppressSend = 0;
-  remoteState_.LeftDelayFocused = 0;
-  remoteState_.RightDelayFocused = 0;
   checkimage(geqPage_->stereolink, true);
   checkimage(geqPage_->trueresponce, true);
-  remoteState_.Channel = 0;
 
   PageControl1->setCurrentIndex(kPageInfo);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
