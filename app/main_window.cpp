@@ -386,17 +386,10 @@ void TForm1::DoSysExData(int, const midi::Bytes& message) {
     sysexin_->start();
     ccin_->start();
   }
-  const bool log = logging->isChecked();
-  if (log) {
-    memLog->setUpdatesEnabled(false);
+  // The log view paints later, once, however many lines come in meanwhile.
+  if (logging->isChecked()) {
     logLine(QString("<Bytes>{ %1 }<SysEx>{%2}").arg(message.size()).arg(QString::fromStdString(midi::StreamToHex(message))));
   }
-  struct Unlock {
-    QWidget* log;
-    ~Unlock() {
-      if (log) log->setUpdatesEnabled(true);
-    }
-  } unlock{log ? memLog : nullptr};
 
   if (plan.deviceId) remoteState_.DeviceId = *plan.deviceId;
   if (!plan.decoder) return;
@@ -429,11 +422,7 @@ void TForm1::DoMidiInData(int, std::uint8_t status, std::uint8_t data1, std::uin
     ccin_->start();
     geqPage_->change(this, {}, 3 * data2, data1);
   }
-  if (logging->isChecked()) {
-    memLog->setUpdatesEnabled(false);
-    logLine(QString::asprintf("Type %.2X  %.2X, %.2X", status, data1, data2));
-    memLog->setUpdatesEnabled(true);
-  }
+  if (logging->isChecked()) logLine(QString::asprintf("Type %.2X  %.2X, %.2X", status, data1, data2));
 }
 
 // ---------------------------------------------------------------- connection

@@ -1,6 +1,5 @@
 #include "midi/devices.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 
 namespace midi {

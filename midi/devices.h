@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <QObject>
-#include <QPointer>
 
 #include "midi/hex.h"
 #include "midi/input_assembler.h"
