@@ -1,0 +1,52 @@
+// How long showing a screen dump takes: the message decoded into a picture
+// and drawn orange on black. The device needs over a second to send the
+// message on a 31250-baud cable; this has to stay far under a millisecond.
+// The JPEG encoding for saving is measured alongside.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "device/screen_render.h"
+#include "protocol/screen_dump.h"
+#include "state/jpeg_file.h"
+
+namespace {
+
+// A dump of what the virtual device's display shows: a title bar, text and
+// dark space.
+const std::vector<std::uint8_t>& message() {
+  static const std::vector<std::uint8_t> m = [] {
+    std::vector<std::uint8_t> bytes{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x36};
+    const auto pixels = protocol::screenDumpPixelBytes(
+        device::renderDisplay({.menuScreen = "GEQ", .page = 1, .presetName = "Virtual Setup"}));
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    bytes.push_back(0xF7);
+    return bytes;
+  }();
+  return m;
+}
+
+void BM_DecodeScreenDump(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(protocol::decodeScreenDump(message()));
+}
+BENCHMARK(BM_DecodeScreenDump)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeAndRenderScreenDump(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto rgb = state::screenRgb(protocol::decodeScreenDump(message()));
+    benchmark::DoNotOptimize(rgb.data());
+  }
+}
+BENCHMARK(BM_DecodeAndRenderScreenDump)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenJpeg(benchmark::State& state) {
+  const auto picture = protocol::decodeScreenDump(message());
+  for (auto _ : state) benchmark::DoNotOptimize(state::screenJpeg(picture));
+}
+BENCHMARK(BM_ScreenJpeg)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
