@@ -1,6 +1,10 @@
 #include "midi/devices.h"
 
-#include <QMetaObject>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
 
 namespace midi {
 
@@ -33,52 +37,69 @@ Handle TMidiDevices::GetDeviceHandle(int index) const {
 
 // ---------------------------------------------------------------- TMidiInput
 
-// The receive slot of one input port. Runs on the service's thread: it only
-// parses into its own assembler and posts copies to the UI thread.
+// The receive slot of one input port. midiBytes runs on the service's
+// thread and touches only the ring and the owner's atomics; everything else
+// runs on the UI thread.
 class TMidiInput::Slot final : public InputSink, private InputAssembler::Receiver {
  public:
-  Slot(TMidiInput& owner, int index) : owner_(owner), index_(index) {}
+  Slot(TMidiInput& owner, int index, std::size_t capacity) : owner_(owner), index_(index), capacity_(capacity) {}
 
   void midiBytes(std::span<const std::uint8_t> bytes) noexcept override {
-    try {
-      assembler_.feed(bytes, *this);
-    } catch (const std::exception& e) {
-      post([owner = &owner_, text = std::string(e.what())] { owner->reportError(text); });
-    } catch (...) {
-      post([owner = &owner_] { owner->reportError("MIDI input failure"); });
-    }
+    ring_->push(owner_.nextSeq_.fetch_add(1, std::memory_order_relaxed), bytes);
+    owner_.wake();
   }
 
-  // Called on the UI thread once the service no longer calls midiBytes.
+  // The ring is made when the port is first opened, before the service can
+  // write into it, and kept until the list goes.
+  void makeRing() {
+    if (!ring_) ring_ = std::make_unique<InputRing>(capacity_);
+  }
+  InputRing* ring() { return ring_.get(); }
+  const InputRing* ring() const { return ring_.get(); }
+  void feed(std::span<const std::uint8_t> bytes) { assembler_.feed(bytes, *this); }
+  // Hands out an unfinished SysEx as a last piece.
   void flush() { assembler_.flush(*this); }
 
  private:
   void shortMessage(std::uint32_t packed) override {
-    post([owner = &owner_, index = index_, packed] { owner->deliverShort(index, packed); });
+    owner_.pending_.push_back({Pending::Kind::Short, index_, packed, {}, {}});
   }
   void sysExMessage(Bytes bytes) override {
-    post([owner = &owner_, index = index_, message = std::move(bytes)] { owner->deliverSysEx(index, message); });
-  }
-  template <typename F>
-  void post(F&& call) noexcept {
-    try {
-      QMetaObject::invokeMethod(owner_.uiContext_.get(), std::forward<F>(call), Qt::QueuedConnection);
-    } catch (...) {
-      // Nothing may escape into the service's thread; the message is lost.
-    }
+    owner_.pending_.push_back({Pending::Kind::SysEx, index_, 0, std::move(bytes), {}});
   }
 
   TMidiInput& owner_;
   const int index_;
+  const std::size_t capacity_;
+  std::unique_ptr<InputRing> ring_;
   InputAssembler assembler_;
 };
 
-TMidiInput::TMidiInput(MidiService& service)
-    : TMidiDevices(service, "TMidiInput"), uiContext_(std::make_unique<QObject>()) {
+TMidiInput::TMidiInput(MidiService& service, std::size_t ringCapacity) : TMidiDevices(service, "TMidiInput") {
   for (const PortCaps& caps : service_.inputPorts()) {
     names_.push_back(caps.name);
     handles_.push_back(kNoHandle);
-    slots_.push_back(std::make_unique<Slot>(*this, static_cast<int>(slots_.size())));
+    slots_.push_back(std::make_unique<Slot>(*this, static_cast<int>(slots_.size()), ringCapacity));
+  }
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ >= 0) {
+    auto notifier = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this] {
+      std::uint64_t count = 0;
+      if (::read(wakeFd_, &count, sizeof count) < 0) {
+        // Nothing to read: an earlier drain has taken the wake-up's bytes.
+      }
+      drain();
+    });
+    waker_ = std::move(notifier);
+  } else {
+    // Without an event counter the UI thread looks by itself.
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this] {
+      if (wakePending_.load(std::memory_order_relaxed)) drain();
+    });
+    timer->start(4);
+    waker_ = std::move(timer);
   }
 }
 
@@ -92,12 +113,16 @@ TMidiInput::~TMidiInput() {
       service_.closeInput(handles_[static_cast<std::size_t>(i)]);
     }
   }
+  waker_.reset();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void TMidiInput::Open(int index) {
   if (GetDeviceHandle(index) != kNoHandle) return;
+  Slot& slot = *slots_[static_cast<std::size_t>(index)];
+  slot.makeRing();
   Handle handle = kNoHandle;
-  const MidiResult result = service_.openInput(index, slots_[static_cast<std::size_t>(index)].get(), handle);
+  const MidiResult result = service_.openInput(index, &slot, handle);
   CheckMidiResult(result);
   if (result == kOk) setHandle(index, handle);
 }
@@ -106,9 +131,113 @@ void TMidiInput::Close(int index) {
   const Handle handle = GetDeviceHandle(index);
   if (handle == kNoHandle) return;
   CheckMidiResult(service_.closeInput(handle));
-  // What the port had begun of a SysEx still goes out, as a last piece.
+  // What came in before, and what the port had begun of a SysEx as a last
+  // piece, still go out through the event loop.
+  pull();
   slots_[static_cast<std::size_t>(index)]->flush();
   setHandle(index, kNoHandle);
+  if (!pending_.empty()) wake();
+}
+
+void TMidiInput::wake() noexcept {
+  if (wakePending_.exchange(true, std::memory_order_acq_rel)) return;
+  if (wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  if (::write(wakeFd_, &one, sizeof one) < 0) {
+    // Only a counter at its limit refuses, and then a wake-up is due anyway.
+  }
+}
+
+void TMidiInput::drain() {
+  // Reset first: bytes that come in from here on wake the UI thread again.
+  wakePending_.exchange(false, std::memory_order_acq_rel);
+  try {
+    pull();
+  } catch (const std::exception& e) {
+    pending_.push_back({Pending::Kind::Error, -1, 0, {}, e.what()});
+  }
+  deliverPending();
+}
+
+std::size_t TMidiInput::oldestRecord(std::uint64_t stop) const {
+  const std::size_t none = slots_.size();
+  std::size_t best = none;
+  std::uint64_t bestSeq = 0;
+  // Until two passes agree: whatever one thread wrote before the record
+  // seen in a pass is visible in the pass after it, so a port's earlier
+  // record is not overtaken by another port's later one.
+  for (;;) {
+    std::size_t found = none;
+    std::uint64_t foundSeq = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      const InputRing* ring = slots_[i]->ring();
+      std::uint64_t seq = 0;
+      if (ring && ring->peekSeq(ring->published(), seq) && seq < stop && (found == none || seq < foundSeq)) {
+        found = i;
+        foundSeq = seq;
+      }
+    }
+    if (found == best && foundSeq == bestSeq) return found;
+    best = found;
+    bestSeq = foundSeq;
+  }
+}
+
+void TMidiInput::pull() {
+  // Only what has come in up to now; what comes in meanwhile wakes the UI
+  // thread again.
+  const std::uint64_t stop = nextSeq_.load(std::memory_order_acquire);
+  InputRing::Record record;
+  for (;;) {
+    const std::size_t next = oldestRecord(stop);
+    if (next == slots_.size()) break;
+    Slot& slot = *slots_[next];
+    slot.ring()->pop(slot.ring()->published(), record);
+    if (record.lost > 0) {
+      // Bytes are missing here: what had begun goes out as it is.
+      slot.flush();
+      lost(static_cast<int>(next), record.lost);
+      continue;
+    }
+    try {
+      slot.feed(record.bytes);
+    } catch (const std::exception& e) {
+      pending_.push_back({Pending::Kind::Error, static_cast<int>(next), 0, {}, e.what()});
+    }
+  }
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    InputRing* ring = slots_[i]->ring();
+    if (!ring) continue;
+    if (const std::uint64_t count = ring->takeUnmarkedLoss()) lost(static_cast<int>(i), count);
+  }
+}
+
+void TMidiInput::lost(int index, std::uint64_t count) {
+  lostBytes_ += count;
+  ++overflows_;
+  pending_.push_back({Pending::Kind::Error, index, 0, {},
+                      names_[static_cast<std::size_t>(index)] + ": MIDI input overflow, " + std::to_string(count) +
+                          " bytes lost"});
+}
+
+void TMidiInput::deliverPending() {
+  // One at a time from the front: a handler that runs the event loop (or
+  // closes a port) finds the rest still in order.
+  while (!pending_.empty()) {
+    Pending p = std::move(pending_.front());
+    pending_.pop_front();
+    switch (p.kind) {
+      case Pending::Kind::Short:
+        deliverShort(p.index, p.packed);
+        break;
+      case Pending::Kind::SysEx:
+        deliverSysEx(p.index, p.bytes);
+        break;
+      case Pending::Kind::Error:
+        reportError(p.text);
+        break;
+    }
+  }
 }
 
 void TMidiInput::deliverShort(int index, std::uint32_t packed) {

@@ -7,6 +7,8 @@
 // service goes through CheckMidiResult, which raises MidiError with the
 // service's text for a failed call.
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +20,7 @@
 
 #include "midi/hex.h"
 #include "midi/input_assembler.h"
+#include "midi/input_ring.h"
 #include "midi/service.h"
 
 namespace midi {
@@ -73,28 +76,64 @@ class TMidiInput final : public TMidiDevices {
   using ErrorEvent = std::function<void(const std::string& text)>;
 
   // Messages are handed to the thread that creates the list (the UI
-  // thread) through queued calls, in arrival order.
-  explicit TMidiInput(MidiService& service);
+  // thread) through its event loop, in arrival order. The service's thread
+  // only copies the bytes into the port's ring and, when the UI thread is
+  // not already due to look, wakes it with one write to an event counter:
+  // no allocation and no lock there (on JACK it is the realtime thread).
+  explicit TMidiInput(MidiService& service, std::size_t ringCapacity = InputRing::kDefaultCapacity);
   ~TMidiInput() override;
 
   void Open(int index) override;
   void Close(int index) override;
 
+  // Takes what the rings hold and calls the handlers for it now; the event
+  // loop does the same whenever bytes have come in.
+  void drain();
+
+  // Input bytes lost because a ring was full, and the number of such losses
+  // reported through OnError.
+  std::uint64_t lostBytes() const { return lostBytes_; }
+  int overflows() const { return overflows_; }
+
   MidiDataEvent OnMidiData;
   SysExDataEvent OnSysExData;
-  // A handler that raised, or a failure while taking bytes on the service's
-  // thread, is reported here on the UI thread; nothing reaches the service.
+  // A handler that raised, or input lost because a ring was full, is
+  // reported here on the UI thread; nothing reaches the service.
   ErrorEvent OnError;
 
  private:
   class Slot;
+  struct Pending {
+    enum class Kind { Short, SysEx, Error } kind;
+    int index;
+    std::uint32_t packed = 0;
+    Bytes bytes;
+    std::string text;
+  };
+  // Makes sure the UI thread drains soon. Safe on the service's thread: at
+  // most one write to the event counter, no allocation, no lock.
+  void wake() noexcept;
+  // Moves what the rings hold, all ports merged in arrival order, through
+  // the assemblers into pending_.
+  void pull();
+  // The port whose next record is the oldest one taken before `stop`
+  // (slots_.size() when there is none).
+  std::size_t oldestRecord(std::uint64_t stop) const;
+  void lost(int index, std::uint64_t count);
+  void deliverPending();
   void deliverShort(int index, std::uint32_t packed);
   void deliverSysEx(int index, const Bytes& message);
   void reportError(const std::string& text);
 
   std::vector<std::unique_ptr<Slot>> slots_;
-  // Queued calls go to this object; they die with it.
-  std::unique_ptr<QObject> uiContext_;
+  std::deque<Pending> pending_;
+  std::atomic<std::uint64_t> nextSeq_{0};
+  std::atomic<bool> wakePending_{false};
+  int wakeFd_ = -1;
+  // Watches wakeFd_ (or, without one, polls every few milliseconds).
+  std::unique_ptr<QObject> waker_;
+  std::uint64_t lostBytes_ = 0;
+  int overflows_ = 0;
 };
 
 class TMidiOutput final : public TMidiDevices {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include <QCoreApplication>
@@ -198,6 +199,119 @@ TEST_F(MidiDevicesTest, AHandlerThatRaisesIsReportedNotPropagated) {
   service.inject(0, {0xF0, 0xF7});
   EXPECT_NO_THROW(deliver());
   EXPECT_EQ(errors, std::vector<std::string>{"handler failed"});
+}
+
+// A SysEx numbered k, `size` bytes long: F0, k in three 7-bit bytes, fill
+// bytes derived from k, F7.
+Bytes numbered(int k, std::size_t size) {
+  Bytes m(size, static_cast<std::uint8_t>(k % 0x70));
+  m[0] = 0xF0;
+  m[1] = static_cast<std::uint8_t>((k >> 14) & 0x7F);
+  m[2] = static_cast<std::uint8_t>((k >> 7) & 0x7F);
+  m[3] = static_cast<std::uint8_t>(k & 0x7F);
+  m.back() = 0xF7;
+  return m;
+}
+int numberOf(const Bytes& m) { return (m[1] << 14) | (m[2] << 7) | m[3]; }
+
+TEST_F(MidiDevicesTest, AFloodBeyondTheRingIsDeliveredInOrderAndTheRestCountedAndReported) {
+  std::vector<std::string> errors;
+  in.OnError = [&](const std::string& text) { errors.push_back(text); };
+  in.Open(1);
+  constexpr int kMessages = 2000;
+  constexpr std::size_t kSize = 100;
+  static_assert(kMessages * kSize > 2 * midi::InputRing::kDefaultCapacity);
+  // The UI thread does not look while the other thread sends.
+  std::thread sender([&] {
+    for (int k = 0; k < kMessages; ++k) service.inject(1, numbered(k, kSize));
+  });
+  sender.join();
+  deliver();
+
+  // Whole messages from the first on, in order; the one the ring was full
+  // in comes as the piece that fitted.
+  ASSERT_GT(got.sysex.size(), 100u);
+  ASSERT_LT(got.sysex.size(), std::size_t{kMessages});
+  std::size_t delivered = 0;
+  for (std::size_t k = 0; k < got.sysex.size(); ++k) {
+    const Bytes& m = got.sysex[k].second;
+    delivered += m.size();
+    EXPECT_EQ(got.sysex[k].first, 1);
+    EXPECT_EQ(numberOf(m), static_cast<int>(k));
+    if (k + 1 < got.sysex.size()) {
+      EXPECT_EQ(m, numbered(static_cast<int>(k), kSize));
+    }
+  }
+  // Nothing vanished without a count.
+  EXPECT_EQ(delivered + in.lostBytes(), kMessages * kSize);
+  EXPECT_GE(in.overflows(), 1);
+  ASSERT_EQ(errors.size(), static_cast<std::size_t>(in.overflows()));
+  EXPECT_EQ(errors[0].rfind("In 1: MIDI input overflow, ", 0), 0u) << errors[0];
+
+  // Once read, the ring takes messages again.
+  got.sysex.clear();
+  service.inject(1, numbered(7, 20));
+  deliver();
+  ASSERT_EQ(got.sysex.size(), 1u);
+  EXPECT_EQ(got.sysex[0].second, numbered(7, 20));
+}
+
+TEST_F(MidiDevicesTest, AFloodReadWhileItComesLosesNothingUncounted) {
+  std::vector<std::string> errors;
+  in.OnError = [&](const std::string& text) { errors.push_back(text); };
+  in.Open(0);
+  in.Open(2);
+  constexpr int kMessages = 20000;
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    for (int k = 0; k < kMessages; ++k) service.inject(k % 3 == 0 ? 2 : 0, numbered(k, 40));
+    done = true;
+  });
+  while (!done) in.drain();
+  sender.join();
+  in.drain();
+
+  std::size_t delivered = 0;
+  int last = -1;
+  for (const auto& [port, m] : got.sysex) {
+    delivered += m.size();
+    const int k = numberOf(m);
+    EXPECT_GT(k, last);
+    EXPECT_EQ(port, k % 3 == 0 ? 2 : 0);
+    last = k;
+  }
+  EXPECT_EQ(delivered + in.lostBytes(), kMessages * 40u);
+  EXPECT_EQ(errors.size(), static_cast<std::size_t>(in.overflows()));
+  if (in.lostBytes() == 0) {
+    EXPECT_EQ(got.sysex.size(), std::size_t{kMessages});
+  }
+}
+
+TEST_F(MidiDevicesTest, AMessageLargerThanTheRingComesInPiecesAndTheRestIsCounted) {
+  std::vector<std::string> errors;
+  in.OnError = [&](const std::string& text) { errors.push_back(text); };
+  in.Open(0);
+  Bytes m(100000, 0x22);
+  m.front() = 0xF0;
+  m.back() = 0xF7;
+  service.inject(0, m);
+  deliver();
+  ASSERT_GT(got.sysex.size(), 1u);
+  std::size_t delivered = 0;
+  for (std::size_t k = 0; k < got.sysex.size(); ++k) {
+    const Bytes& piece = got.sysex[k].second;
+    if (k + 1 < got.sysex.size()) {
+      EXPECT_EQ(piece.size(), midi::InputAssembler::kSysExBufferSize);
+    }
+    EXPECT_EQ(Bytes(piece.begin() + (k == 0), piece.end()), Bytes(piece.size() - (k == 0), 0x22));
+    delivered += piece.size();
+  }
+  EXPECT_EQ(got.sysex[0].second.front(), 0xF0);
+  EXPECT_GT(delivered, midi::InputRing::kDefaultCapacity / 2);
+  EXPECT_EQ(delivered + in.lostBytes(), m.size());
+  EXPECT_EQ(in.overflows(), 1);
+  EXPECT_EQ(errors, std::vector<std::string>{"In 0: MIDI input overflow, " + std::to_string(in.lostBytes()) +
+                                             " bytes lost"});
 }
 
 TEST(MidiInputLifetime, DestroyingTheListClosesItsInputsAndDropsPendingDeliveries) {
