@@ -324,7 +324,8 @@ void TForm1::showError(const QString& text) {
     errorSink_(text);
     return;
   }
-  QMessageBox::critical(this, kApplicationTitle, text);
+  // One box at a time: while it is up, further errors go into its text.
+  errorBox_.show(this, kApplicationTitle, text);
 }
 
 void TForm1::logLine(const QString& line) { memLog->insertLine(line); }

@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 
+#include "app/error_box.h"
 #include "midi/devices.h"
 #include "pages/editor_host.h"
 #include "protocol/sysex.h"
@@ -208,6 +209,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   std::map<std::uint8_t, Decoder> decoders_;
   Decoder presetCollector_;
   std::function<void(const QString&)> errorSink_;
+  ErrorBox errorBox_;
   bool shown_ = false;
 };
 

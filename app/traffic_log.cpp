@@ -23,6 +23,7 @@ int TrafficLog::lineHeight() const { return fontMetrics().lineSpacing(); }
 
 void TrafficLog::insertLine(const QString& line) {
   lines_.push_front(line);
+  if (lineCount() > kMaxLines) lines_.pop_back();
   widestLine_ = std::max(widestLine_, static_cast<int>(line.size()));
   // Whoever reads an older part of the log keeps reading it.
   QScrollBar* bar = verticalScrollBar();

@@ -2,7 +2,9 @@
 // The traffic log view: lines, newest on top. Logging runs while the user
 // drags a fader, so adding a line must cost next to nothing whatever the
 // log's length: the lines live in a deque and only the visible ones are
-// painted (a text document re-lays itself out on every insertion).
+// painted (a text document re-lays itself out on every insertion). It keeps
+// the newest kMaxLines lines: a device streaming meters for hours must not
+// fill the memory.
 
 #include <deque>
 
@@ -12,9 +14,11 @@
 class TrafficLog final : public QAbstractScrollArea {
   Q_OBJECT
  public:
+  static constexpr int kMaxLines = 20000;
+
   explicit TrafficLog(QWidget* parent = nullptr);
 
-  // Puts `line` above all others.
+  // Puts `line` above all others; beyond kMaxLines the oldest line goes.
   void insertLine(const QString& line);
   void clear();
   int lineCount() const { return static_cast<int>(lines_.size()); }
