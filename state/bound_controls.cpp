@@ -42,7 +42,18 @@ void TMyImage::paintEvent(QPaintEvent*) {
 }
 
 void TMyImage::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) emit clicked();
+  if (event->button() == Qt::LeftButton) pressed_ = true;
+}
+
+void TMyImage::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  if (rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void TMyImage::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Qt would take this for a press; the double-click's first click counted.
+  if (event->button() == Qt::LeftButton) pressed_ = false;
 }
 
 // ---------------------------------------------------------------- TMyCheckImage

@@ -42,7 +42,10 @@ struct ShiftState {
   bool empty() const { return !(shift || alt || ctrl || left || right || middle); }
 };
 
-// A picture; "transparent" shows it faded (a bypassed module).
+// A picture; "transparent" shows it faded (a bypassed module). Its click is
+// a left press and a release inside it, as with a button: a press dragged
+// off before the release is no click, and neither is the second press of a
+// double-click.
 class TMyImage : public QWidget, public BoundParameter {
   Q_OBJECT
  public:
@@ -57,9 +60,12 @@ class TMyImage : public QWidget, public BoundParameter {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
  private:
   QPixmap picture_;
   bool transparent_ = false;
+  bool pressed_ = false;  // a left press began on the picture and may become a click
 };
 
 // A picture that works as a check box: picture 1 of the check-image list
