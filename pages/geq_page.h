@@ -84,8 +84,8 @@ class GeqPage final : public QObject {
   void buildFixedControls(QWidget* page);
   void buildMenu(QWidget* page);
   void drawGrid();
-  // Moves band o's marker to v and sends it when it changed; returns
-  // whether it changed.
+  // When band `offset` is not at v yet: moves its marker to v (its fader's
+  // top at `ownTop`), sends the new value if "Send" is ticked and stores it.
   void applyBand(int offset, int v, int ownTop);
   void sendControlChanges(int offset, int partner, int v, bool withPartner);
 

@@ -46,7 +46,9 @@ TEST(InputAssembler, LongSysExComesIn8192BytePieces) {
     std::size_t total = 0;
     for (std::size_t k = 0; k < r.sysex.size(); ++k) {
       const bool last = k + 1 == r.sysex.size();
-      if (!last) EXPECT_EQ(r.sysex[k].size(), 8192u) << size;
+      if (!last) {
+        EXPECT_EQ(r.sysex[k].size(), 8192u) << size;
+      }
       total += r.sysex[k].size();
     }
     EXPECT_EQ(total, size);
