@@ -1,0 +1,141 @@
+#include "pages/deq_page.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+
+#include "state/number_format.h"
+#include "state/tables/value_tables.h"
+
+namespace pages {
+namespace {
+
+const char* const kHeaders[DeqPage::kGridColumns] = {"Deq nr", "M-Gain", "Treshold", "Ratio", "Attack",
+                                                     "Release", "Mode",  "Frequency", "BW"};
+
+QLabel* addText(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  label->setAlignment(align);
+  return label;
+}
+
+state::TMyTrackBar* addSlider(QWidget* parent, const char* name, QRect geometry, int maximum, int tick,
+                              int position = 0) {
+  auto* slider = new state::TMyTrackBar(Qt::Horizontal, parent);
+  slider->setObjectName(name);
+  slider->setGeometry(geometry);
+  slider->setRange(0, maximum);
+  slider->setValue(position);
+  slider->setTickPosition(QSlider::TicksBelow);
+  slider->setTickInterval(tick);
+  return slider;
+}
+
+QString code(int v) { return QString::number(v); }
+QString text(std::optional<std::string_view> label, int v) {
+  return QString::fromStdString(state::labelOrCode(label, v));
+}
+
+}  // namespace
+
+DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands_(context.bands) {
+  auto* Image18 = new state::TMyImage(page);  // covers the page; nothing draws on it
+  Image18->setObjectName("Image18");
+  Image18->setGeometry(0, -3, 786, 477);
+  Image18->lower();
+
+  // The slider edits band SelectedDeqBand; it carries the block's address.
+  Deq_gain = context.bound(addSlider(page, "Deq_gain", {100, 5, 473, 41}, 60, 6, 28));
+  Deq_gain->setSingleStep(6);
+  Deq_gain->setPageStep(6);
+  StaticText7 = addText(page, "StaticText7", "-0.0 dBu", {570, 15, 50, 17}, Qt::AlignRight | Qt::AlignVCenter);
+  DEQ_Treshold = addSlider(page, "DEQ_Treshold", {100, 45, 473, 41}, 60, 6);
+  DEQ_Attack = addSlider(page, "DEQ_Attack", {100, 85, 473, 41}, 200, 20);
+  DEQ_Release = addSlider(page, "DEQ_Release", {100, 125, 473, 41}, 255, 25);
+  DEQ_Freq = addSlider(page, "DEQ_Freq", {100, 165, 473, 41}, 600, 60, 28);
+  MySelect1 = addSelect(page, "MySelect1", QString(), {"Low 6dB", "Low 12dB", "High 6dB", "High 12dB", "Band Pass"},
+                        5, {100, 205, 473, 41}, -1);
+  DEQ_BW = addSlider(page, "DEQ_BW", {100, 245, 473, 41}, 19, 1);
+  MySelect2 = addSelect(page, "MySelect2", "BandWidth (oct)",
+                        {"1/10", "1/9", "1/8", "1/7", "1/6", "1/5", "1/4", "1/3", "1/2", "3/4", "1", "2/3", "2", "3",
+                         "4", "5", "6", "7", "8", "10"},
+                        2, {683, 0, 103, 353}, -1);
+  addText(page, "StaticText4", "-0.0 dBu", {570, 55, 80, 17});
+  addText(page, "StaticText8", "-42.0 dBV/Pa", {570, 95, 90, 17});
+  addText(page, "StaticText5", "-42.0 dBV/Pa", {570, 135, 90, 17});
+  addText(page, "StaticText9", "-60 dB", {570, 175, 80, 17});
+  addText(page, "StaticText6", "-60 dB", {572, 257, 80, 17});
+  addText(page, "Label3", "Mic sensitivity", {27, 160, 70, 13});
+  addText(page, "Label26", "Line sesitivity", {28, 126, 70, 13});
+  addText(page, "Label39", "Noise Gain", {38, 259, 60, 13});
+
+  DEQGrid = new QTableWidget(kGridRows, kGridColumns, page);
+  DEQGrid->setObjectName("DEQGrid");
+  DEQGrid->setGeometry(0, 353, 786, 121);
+  DEQGrid->horizontalHeader()->hide();
+  DEQGrid->verticalHeader()->hide();
+  DEQGrid->verticalHeader()->setMinimumSectionSize(1);
+  DEQGrid->verticalHeader()->setDefaultSectionSize(15);
+  DEQGrid->horizontalHeader()->setDefaultSectionSize(80);
+  DEQGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DEQGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  DEQGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      auto* item = new QTableWidgetItem;
+      const bool fixed = r == 0 || c == 0;
+      item->setFlags(r == 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      if (fixed) item->setBackground(page->palette().color(QPalette::Button));
+      DEQGrid->setItem(r, c, item);
+    }
+  }
+  // A click only moves the highlight: the slider keeps editing SelectedDeqBand.
+  connect(Deq_gain, &QSlider::valueChanged, this, [this] { Deq_gainChange(); });
+
+  // As the window first shows the page: headers and row labels.
+  DEQGrid->setCurrentCell(1, 1);
+  for (int c = 0; c < kGridColumns; ++c) setCell(c, 0, kHeaders[c]);
+  for (int b = 0; b < state::BandTables::kDeqBands; ++b) setCell(0, b + 1, QString::fromStdString(state::deqRowLabel(b)));
+}
+
+QString DeqPage::cell(int column, int row) const {
+  const QTableWidgetItem* item = DEQGrid->item(row, column);
+  return item ? item->text() : QString();
+}
+
+void DeqPage::setCell(int column, int row, const QString& text) {
+  if (QTableWidgetItem* item = DEQGrid->item(row, column)) item->setText(text);
+}
+
+void DeqPage::updateDEQrow(int b, bool moveSlider) {
+  state::Deqrec* band = bands_.deqBand(b);
+  if (!band) return;
+  const state::DeqDerived known = state::refreshDerived(*band);
+  const int row = b + 1;
+  setCell(1, row, state::fixedText(band->Rgain, 1) + " dB");
+  // The readout belongs to the band the slider edits.
+  if (b == bands_.SelectedDeqBand) StaticText7->setText(cell(1, row));
+  if (moveSlider) Deq_gain->setValue(60 - band->mgain);
+  setCell(2, row, "-" + code(band->treshold) + " dB");
+  setCell(3, row, QString::fromStdString(band->sratio));
+  setCell(4, row, known.attackKnown ? state::fixedText(band->rattack, 2) + "ms" : code(band->attack));
+  setCell(5, row, state::fixedText(band->rrelease, 1) + "ms");
+  setCell(6, row, text(state::deqTypeLabel(band->mode), band->mode));
+  setCell(7, row, known.freqKnown ? state::fixedText(band->Rfreq, 1) : code(band->frq));
+  setCell(8, row, text(state::deqBandwidthLabel(band->bndwdth), band->bndwdth));
+  if (bands_.deqBand(bands_.SelectedDeqBand)) DEQGrid->setCurrentCell(bands_.SelectedDeqBand + 1, DEQGrid->currentColumn());
+}
+
+void DeqPage::Deq_gainChange() {
+  const int position = Deq_gain->value();
+  state::Deqrec* band = bands_.selectedDeqBand();
+  if (!band) return;
+  band->mgain = static_cast<std::uint8_t>(60 - position);
+  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("Deq_gain"), bands_.SelectedDeqBand}, position);
+  updateDEQrow(bands_.SelectedDeqBand, true);
+}
+
+}  // namespace pages

@@ -1,0 +1,49 @@
+#pragma once
+// The dynamic EQ page: the six bands in a grid, and the gain slider that
+// edits the gain of the band the device reported as selected
+// (SelectedDeqBand). The other sliders and selectors only show.
+
+#include <QObject>
+
+#include "pages/page_context.h"
+#include "state/bound_controls.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace pages {
+
+class DeqPage final : public QObject, public EditorPage {
+  Q_OBJECT
+ public:
+  static constexpr int kGridColumns = 9;
+  static constexpr int kGridRows = 7;  // header row 0, bands 0..5 in rows 1..6
+
+  DeqPage(QWidget* page, PageContext& context);
+
+  // Refreshes grid row b + 1 from DeqBands[b]; with `moveSlider` the gain
+  // slider goes to the band's gain. Indexes outside 0..5 are left alone.
+  void updateDEQrow(int b, bool moveSlider);
+  void Deq_gainChange();
+
+  QString cell(int column, int row) const;
+
+  QTableWidget* DEQGrid;
+  state::TMyTrackBar* Deq_gain;
+  QLabel* StaticText7;  // gain of the selected band
+  state::TMyTrackBar* DEQ_Treshold;
+  state::TMyTrackBar* DEQ_Attack;
+  state::TMyTrackBar* DEQ_Release;
+  state::TMyTrackBar* DEQ_Freq;
+  state::TMyTrackBar* DEQ_BW;
+  state::TMySelect* MySelect1;
+  state::TMySelect* MySelect2;
+
+ private:
+  void setCell(int column, int row, const QString& text);
+
+  PageContext& context_;
+  state::BandTables& bands_;
+};
+
+}  // namespace pages

@@ -1,0 +1,496 @@
+#include "pages/peq_page.h"
+
+#include <algorithm>
+
+#include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QTableWidget>
+
+#include "pages/peq_scale.h"
+#include "state/number_format.h"
+#include "state/tables/value_tables.h"
+
+namespace pages {
+namespace {
+
+constexpr int kBands = state::PeqSide::kBands;
+constexpr int kScaleLeft = 35;
+constexpr int kScaleTop = 8;
+
+const QStringList kModeItems = {"Off", "Parameter (PEQ)", "Auto (FBD)", "Single (FBD)", "Single Lock (FBD)"};
+const char* const kHeaders[PeqPage::kGridColumns] = {"Peq nr", "Peq Type", "Frequency", "Bandwidth", "Gain",
+                                                     "T",      "F(H)",     "F(L)",      "B",         "G"};
+const char* const kPeqRowTexts[7] = {"+15dB", "+10dB", "+5ddB", "0dB", "-5dB", "-10dB", "-15dB"};
+const char* const kFbdRowTexts[7] = {"0dB", "-10dB", "-20dB", "-30dB", "-40dB", "-50dB", "-60dB"};
+const char* const kStartRowTexts[7] = {"+15 dB", "+10 dB", "+5 dB", "-0 dB", "-5 dB", "-10 dB", "-15 dB"};
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString labelOrCode(std::optional<std::string_view> label, int code) {
+  return QString::fromStdString(state::labelOrCode(label, code));
+}
+QString hex2(int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
+// Shortest general form, up to 15 significant digits, never "-0".
+QString generalText(double v) {
+  QLocale locale = QLocale::system();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(v + 0.0, 'g', 15);
+}
+
+bool isFbdMode(int m) { return m >= 2 && m <= state::kPeqTypeMax; }
+
+QLabel* addText(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  label->setAlignment(align);
+  return label;
+}
+
+QFrame* addBevel(QWidget* parent, const char* name, QRect geometry, bool leftLineOnly) {
+  auto* bevel = new QFrame(parent);
+  bevel->setObjectName(name);
+  bevel->setGeometry(geometry);
+  bevel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  bevel->setStyleSheet(leftLineOnly ? QString("QFrame#%1 { border: none; border-left: 1px solid #808080; }").arg(name)
+                                    : QString("QFrame#%1 { border: 1px solid #808080; }").arg(name));
+  return bevel;
+}
+
+}  // namespace
+
+PeqPage::PeqPage(QWidget* page, PageContext& context) : context_(context), bands_(context.bands), page_(page) {
+  const char* const names[2][FieldCount] = {
+      {"PeqLeft.BwIndex", "PeqLeft.Freq", "PeqLeft.GainIndex", "PeqLeft.BandType"},
+      {"PeqRight.BwIndex", "PeqRight.Freq", "PeqRight.GainIndex", "PeqRight.BandType"}};
+  for (int s = 0; s < 2; ++s) {
+    for (int f = 0; f < FieldCount; ++f) {
+      fields_[static_cast<std::size_t>(s)][static_cast<std::size_t>(f)] = &ControlRegistry::entry(names[s][f]);
+    }
+  }
+
+  buildField(page);
+  buildGrid(page);
+  buildFbd(page);
+
+  Peqmode = addSelect(page, "Peqmode", "PEQ Mode", kModeItems, 1, {536, 296, 137, 177}, 0);
+  connect(Peqmode, &state::TMySelect::clicked, this, [this] { PeqmodeClick(); });
+  setBandwidthItems({});
+  Label25 = addText(page, "Label25", "Label25", {608, 280, 40, 13});
+
+  context.registry.setHandler(protocol::Received::PeqField,
+                              [this](const protocol::ParamRef& ref, int value) { applyIncoming(ref, value); });
+  connect(&context.channelMode, &state::ChannelMode::shownSideChanged, this, [this] { shownSideSwitched(); });
+  connect(&context.channelMode, &state::ChannelMode::modeChanged, this, [this](int mode) {
+    if (mode == state::ChannelMode::Stereo) {
+      labelRows("L+R ");
+    } else {
+      shownSideSwitched();
+    }
+  });
+
+  // The page as the window first shows it: the feedback-destroyer layout
+  // once (it leaves its row labels), the crosses, the grid, then "Off".
+  Peqmode->setItemIndex(2);
+  drawscale();
+  StringGrid1->setColumnWidth(0, 64);
+  StringGrid1->setColumnWidth(1, 110);
+  for (int c = 5; c < kGridColumns; ++c) StringGrid1->setColumnWidth(c, 30);
+  for (int c = 0; c < kGridColumns; ++c) setCell(c, 0, kHeaders[c]);
+  labelRows("L+R ");
+  Peqmode->setItemIndex(0);
+  StaticText1->setText("-3dB");
+  StaticText2->setText("-0dB");
+  StaticText3->setText("-18dB");
+}
+
+PeqPage::~PeqPage() = default;
+
+// ---------------------------------------------------------------- building
+
+void PeqPage::buildField(QWidget* page) {
+  auto* freqcurve = new state::TMyImage(page);  // room for a response curve; nothing draws it
+  freqcurve->setObjectName("freqcurve");
+  freqcurve->setGeometry(40, 0, 600, 260);
+  scale = new PeqScale(page);
+  scale->setObjectName("scale");
+  scale->move(kScaleLeft, kScaleTop);
+  connect(scale, &PeqScale::mouseMoved, this,
+          [this](state::ShiftState shift, int x, int y) { scaleMouseMove(shift, x, y); });
+  connect(scale, &PeqScale::mouseReleased, this,
+          [this](Qt::MouseButton button, state::ShiftState shift, int x, int y) { scaleMouseDown(button, shift, x, y); });
+
+  Label19 = addText(page, "Label19", "20.0 Hz", {15, 269, 50, 13}, Qt::AlignCenter);
+  Label23 = addText(page, "Label23", "20.0 Hz", {15, 280, 50, 13}, Qt::AlignCenter);
+  Bevel3 = addBevel(page, "Bevel3", {74, 0, 5, 260}, true);
+  Bevel4 = addBevel(page, "Bevel4", {134, 0, 5, 260}, true);
+  Bevel5 = addBevel(page, "Bevel5", {74, 184, 60, 3}, false);
+  for (int k = 0; k < 7; ++k) {
+    const QByteArray name = "sc" + QByteArray::number(k);
+    sc[static_cast<std::size_t>(k)] =
+        addText(page, name.constData(), kStartRowTexts[k], {3, 12 + 40 * k, 35, 17}, Qt::AlignRight | Qt::AlignVCenter);
+    // The labels reach over the field's left edge; the pointer goes through.
+    sc[static_cast<std::size_t>(k)]->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+}
+
+void PeqPage::buildGrid(QWidget* page) {
+  StringGrid1 = new QTableWidget(kGridRows, kGridColumns, page);
+  StringGrid1->setObjectName("StringGrid1");
+  StringGrid1->setGeometry(0, 296, 529, 177);
+  StringGrid1->horizontalHeader()->hide();
+  StringGrid1->verticalHeader()->hide();
+  StringGrid1->verticalHeader()->setMinimumSectionSize(1);
+  StringGrid1->verticalHeader()->setDefaultSectionSize(15);
+  StringGrid1->horizontalHeader()->setDefaultSectionSize(64);
+  StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      auto* item = new QTableWidgetItem;
+      // The header row can be neither clicked nor reached by keyboard.
+      item->setFlags(r == 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      if (r == 0) item->setBackground(page->palette().color(QPalette::Button));
+      if (r == 0) item->setForeground(page->palette().color(QPalette::ButtonText));
+      StringGrid1->setItem(r, c, item);
+    }
+  }
+  // A row made current by the user, by keyboard or from code selects its
+  // band; a press on the current row selects it too (after the shown side
+  // was switched, the selected band need not be the current row).
+  connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+    if (row == previousRow) return;
+    rowChangedByPress_ = true;
+    StringGrid1Click();
+  });
+  connect(StringGrid1, &QTableWidget::cellPressed, this, [this](int row, int) {
+    if (!rowChangedByPress_ && row > 0) StringGrid1Click();
+  });
+  StringGrid1->viewport()->installEventFilter(this);
+}
+
+bool PeqPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == StringGrid1->viewport() && event->type() == QEvent::MouseButtonPress) rowChangedByPress_ = false;
+  return QObject::eventFilter(watched, event);
+}
+
+void PeqPage::buildFbd(QWidget* page) {
+  Panel3 = new QFrame(page);
+  Panel3->setObjectName("Panel3");
+  Panel3->setGeometry(648, 0, 137, 257);
+  Panel3->setFrameShape(QFrame::Panel);
+  Panel3->setFrameShadow(QFrame::Raised);
+  auto slider = [this](const char* name, int left, int minimum, const char* top, const char* bottom) {
+    auto* s = new state::TMyTrackBar(Qt::Vertical, Panel3);
+    s->setObjectName(name);
+    s->setGeometry(left, 40, 41, 193);
+    s->setRange(minimum, minimum);
+    s->setInvertedAppearance(true);  // the lowest position at the top
+    s->setInvertedControls(true);
+    s->setTickPosition(QSlider::TicksBothSides);
+    s->setTickInterval(10);
+    addText(Panel3, (QByteArray(name) + "Caption1").constData(), top, {left, 8, 41, 14}, Qt::AlignCenter);
+    addText(Panel3, (QByteArray(name) + "Caption2").constData(), bottom, {left, 22, 41, 14}, Qt::AlignCenter);
+    return context_.bound(s);
+  };
+  fbdsensitivity = slider("fbdsensitivity", 8, 30, "Sensi-", "tivity");
+  fbdsensitivity->setMaximum(90);
+  fbdtreshhold = slider("fbdtreshhold", 48, 30, "Tresh", "hold");
+  fbdtreshhold->setMaximum(85);
+  fbdmaxdepth = slider("fbdmaxdepth", 88, 63, "Max.", "Depth");
+  fbdmaxdepth->setMaximum(105);
+  StaticText1 = addText(Panel3, "StaticText1", "-60 dB", {8, 236, 41, 17}, Qt::AlignCenter);
+  StaticText2 = addText(Panel3, "StaticText2", "-60 dB", {48, 236, 41, 17}, Qt::AlignCenter);
+  StaticText3 = addText(Panel3, "StaticText3", "-60 dB", {88, 236, 41, 17}, Qt::AlignCenter);
+  connect(fbdsensitivity, &QSlider::valueChanged, this, [this] { fbdsensitivityChange(); });
+  connect(fbdtreshhold, &QSlider::valueChanged, this, [this] { fbdtreshholdChange(); });
+  connect(fbdmaxdepth, &QSlider::valueChanged, this, [this] { fbdmaxdepthChange(); });
+}
+
+void PeqPage::setBandwidthItems(const QStringList& items) {
+  // A radio group's items are fixed when it is made, so a new item list is a
+  // new group in the old one's place.
+  QRect geometry(696, 272, 90, 121);
+  bool visible = false;
+  if (peqbandwidth_) {
+    geometry = peqbandwidth_->geometry();
+    visible = peqbandwidth_->isVisible() || !peqbandwidth_->isHidden();
+    delete peqbandwidth_;
+  }
+  peqbandwidth_ = addSelect(page_, "peqbandwidth", "Bandwidth", items, 1, geometry, -1);
+  peqbandwidth_->setVisible(visible);
+  peqbandwidth_->raise();
+  connect(peqbandwidth_, &state::TMySelect::clicked, this, [this] { peqbandwidthClick(); });
+}
+
+// ---------------------------------------------------------------- grid
+
+QString PeqPage::cell(int column, int row) const {
+  const QTableWidgetItem* item = StringGrid1->item(row, column);
+  return item ? item->text() : QString();
+}
+
+void PeqPage::setCell(int column, int row, const QString& text) {
+  if (QTableWidgetItem* item = StringGrid1->item(row, column)) item->setText(text);
+}
+
+void PeqPage::labelRows(const QString& prefix) {
+  for (int r = 1; r <= kBands; ++r) setCell(0, r, prefix + QString::number(r));
+}
+
+void PeqPage::shownSideSwitched() {
+  // The grid now shows the other side; every edit goes to band 10 until
+  // another row is chosen.
+  const QString prefix = context_.channelMode.shownSide() == state::ChannelMode::Left ? "L " : "R ";
+  for (int r = 1; r <= kBands; ++r) {
+    setCell(0, r, prefix + QString::number(r));
+    bands_.SelectedPeqBand = r;
+  }
+  for (int r = 1; r <= kBands; ++r) showBand(r);
+}
+
+void PeqPage::showBand(int r) {
+  state::PeqBand* band = bands_.side(state::shownSide(context_.channelMode.shownSide())).band(r);
+  if (!band) return;
+  setCell(1, r, labelOrCode(state::peqModeLabel(band->BandType), band->BandType));
+  if (band->BandType == 0) {
+    for (int c = 2; c < kGridColumns; ++c) setCell(c, r, QString());
+    return;
+  }
+  const state::PeqDerived derived = state::refreshDerived(*band);
+  setCell(2, r, derived.freqHz ? state::fixedText(*derived.freqHz, 1) : QString::number(band->frequencyIndex()));
+  setCell(3, r, labelOrCode(state::bandwidthLabel(band->BwIndex), band->BwIndex));
+  setCell(4, r, derived.gainDb ? state::fixedText(*derived.gainDb, 1) : QString::number(band->GainIndex));
+  setCell(5, r, QString::number(band->BandType));
+  setCell(6, r, hex2(band->FreqHigh));
+  setCell(7, r, hex2(band->FreqLow));
+  setCell(8, r, QString::number(band->GainIndex));
+  setCell(9, r, QString::number(band->BwIndex));
+}
+
+void PeqPage::updaterow(int r) {
+  if (r < 1 || r > kBands) return;
+  showBand(r);
+  const int n = bands_.SelectedPeqBand;
+  if (n >= 1 && n <= kBands) StringGrid1->setCurrentCell(n, std::max(StringGrid1->currentColumn(), 1));
+}
+
+void PeqPage::StringGrid1Click() {
+  const int row = StringGrid1->currentRow();
+  if (row > 0) bands_.SelectedPeqBand = row;
+  const int n = bands_.SelectedPeqBand;
+  Label25->setText(QString::number(n));
+  if (n < 1 || n > kBands || !cell(2, n).isEmpty()) return;
+  // An empty row is a band that is off: set it off on the edited sides.
+  Peqmode->setItemIndex(0);
+  PeqmodeClick();
+}
+
+void PeqPage::updateallClick() {
+  const int n = bands_.SelectedPeqBand;
+  showBand(n);
+  // Band 10 is the last: the selection stays there.
+  if (n < kBands) StringGrid1->setCurrentCell(n + 1, std::max(StringGrid1->currentColumn(), 1));
+}
+
+// ---------------------------------------------------------------- sending
+
+void PeqPage::sendField(state::Side side, Field field, int band, int value) {
+  const protocol::ParamEntry* entry =
+      fields_[side == state::Side::Left ? 0u : 1u][static_cast<std::size_t>(field)];
+  context_.host.sendParam(protocol::ParamRef{entry, band - 1}, value);
+}
+
+void PeqPage::applyIncoming(const protocol::ParamRef& ref, int value) {
+  for (int s = 0; s < 2; ++s) {
+    for (int f = 0; f < FieldCount; ++f) {
+      if (fields_[static_cast<std::size_t>(s)][static_cast<std::size_t>(f)] != ref.entry) continue;
+      state::PeqBand* band = bands_.side(s == 0 ? state::Side::Left : state::Side::Right).band(ref.index + 1);
+      if (!band) return;
+      const auto byte = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+      switch (static_cast<Field>(f)) {
+        case BwIndex: band->BwIndex = byte(value); break;
+        case GainIndex: band->GainIndex = byte(value); break;
+        case BandType: band->BandType = byte(value); break;
+        case Freq:  // kept as it came, also beyond the table, so the grid can show the code
+          band->FreqHigh = byte(value / 128);
+          band->FreqLow = byte(value % 128);
+          break;
+        case FieldCount: break;
+      }
+      updaterow(ref.index + 1);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- modes
+
+void PeqPage::PeqmodeClick() {
+  const int n = bands_.SelectedPeqBand;
+  const int m = std::max(Peqmode->ItemIndex(), 0);
+  const state::EditedSides sides = state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide());
+  const bool hasBand = n >= 1 && n <= kBands;
+
+  setBandwidthItems({});
+  if (hasBand) {
+    for (state::Side side : sides) bands_.side(side).band(n)->BandType = static_cast<std::uint8_t>(m);
+    setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
+  }
+  if (m == 0) {
+    if (hasBand) {
+      for (int c = 2; c < kGridColumns; ++c) setCell(c, n, QString());
+    }
+    Panel3->hide();
+    peqbandwidth_->hide();
+    peqbandwidth_->move(peqbandwidth_->x(), 0);
+  } else {
+    const bool fbd = isFbdMode(m);
+    QStringList items;
+    const int first = fbd ? 0 : 5;
+    const int last = fbd ? 5 : state::kBandwidthIndexMax;
+    for (int b = first; b <= last; ++b) items << text(state::BandwidthLabels[static_cast<std::size_t>(b)]);
+    setBandwidthItems(items);
+    peqbandwidth_->setItemIndex(fbd ? 0 : 10);
+    peqbandwidth_->resize(peqbandwidth_->width(), fbd ? 110 : 474);
+    Panel3->setVisible(fbd);
+    peqbandwidth_->move(peqbandwidth_->x(), fbd ? 264 : 0);
+    peqbandwidth_->show();
+    for (int k = 0; k < 7; ++k) sc[static_cast<std::size_t>(k)]->setText(fbd ? kFbdRowTexts[k] : kPeqRowTexts[k]);
+    updaterow(n);
+  }
+  if (hasBand) {
+    for (state::Side side : sides) sendField(side, BandType, n, m);
+  }
+  drawscale();
+}
+
+void PeqPage::peqbandwidthClick() {
+  const int i = peqbandwidth_->ItemIndex();
+  const int m = Peqmode->ItemIndex();
+  if (i < 0 || m < 1 || m > state::kPeqTypeMax) return;
+  const int b = m == 1 ? i + 5 : i;
+  const int span = state::bandwidthSpan(b).value_or(0);
+  const int n = bands_.SelectedPeqBand;
+  if (n >= 1 && n <= kBands) {
+    for (state::Side side : state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide())) {
+      bands_.side(side).band(n)->BwIndex = static_cast<std::uint8_t>(b);
+      sendField(side, BwIndex, n, b);
+    }
+    setCell(3, n, labelOrCode(state::bandwidthLabel(b), b));
+  }
+  Bevel4->move(Bevel3->x() + span, Bevel4->y());
+  Bevel5->resize(span + 1, Bevel5->height());
+}
+
+// ---------------------------------------------------------------- the field
+
+void PeqPage::drawscale() {
+  const int m = Peqmode->ItemIndex();
+  scale->drawCrosses(isFbdMode(m) ? 0 : 3);
+}
+
+void PeqPage::trackPointer(int x, int y) {
+  const ScalePoint p = pointerAt(x, y, Peqmode->ItemIndex());
+  Label19->setText(frequencyReadout(p.F));
+  Label19->move(kScaleLeft + p.f - 25, Label19->y());
+  Label23->move(Label19->x(), Label23->y());
+  const int half = (Bevel4->x() - Bevel3->x()) / 2;
+  Bevel3->move(kScaleLeft + p.f - half + 5, Bevel3->y());
+  Bevel4->move(kScaleLeft + p.f + half + 5, Bevel4->y());
+  Bevel5->setGeometry(Bevel3->x(), Bevel5->y(), 2 * half + 1, Bevel5->height());
+  if (!p.inRows) return;
+  Bevel5->move(Bevel5->x(), kScaleTop + y);
+  Label23->setText(gainReadout(p.G));
+}
+
+void PeqPage::scaleMouseMove(state::ShiftState shift, int X, int Y) {
+  trackPointer(X, Y);
+  const int m = Peqmode->ItemIndex();
+  if (Y < kScaleTopRow || Y > kScaleBottomRow || !shift.left || m < 1) return;
+  const int n = bands_.SelectedPeqBand;
+  if (n < 1 || n > kBands) return;
+  const ScalePoint p = pointerAt(X, Y, m);
+  setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
+  setCell(2, n, Label19->text());
+  setCell(4, n, Label23->text());
+  const int b = m == 1 ? peqbandwidth_->ItemIndex() + 5 : peqbandwidth_->ItemIndex();
+  for (state::Side side : state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide())) {
+    state::PeqBand& band = *bands_.side(side).band(n);
+    band.GainIndex = static_cast<std::uint8_t>(p.g);
+    band.FreqHz = p.F;
+    band.setFrequencyIndex(p.f);
+    band.GainDb = static_cast<float>(p.G);
+    band.BandType = static_cast<std::uint8_t>(m);
+    setCell(5, n, QString::number(band.BandType));
+    setCell(6, n, hex2(band.FreqHigh));
+    setCell(7, n, hex2(band.FreqLow));
+    setCell(8, n, QString::number(band.GainIndex));
+    setCell(9, n, QString::number(b));
+    dragEdited_ = true;
+  }
+}
+
+void PeqPage::scaleMouseDown(Qt::MouseButton button, state::ShiftState, int X, int Y) {
+  // A drag that edited the band and ends outside the rows still sends what
+  // it shows: the release counts at the nearest row.
+  if (button == Qt::LeftButton && dragEdited_) Y = std::clamp(Y, kScaleTopRow, kScaleBottomRow);
+  if (button == Qt::LeftButton) dragEdited_ = false;
+  trackPointer(X, Y);
+  const int m = Peqmode->ItemIndex();
+  if (Y < kScaleTopRow || Y > kScaleBottomRow || m < 1) return;
+  const int n = bands_.SelectedPeqBand;
+  if (n < 1 || n > kBands) return;
+  const ScalePoint p = pointerAt(X, Y, m);
+  setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
+  setCell(2, n, Label19->text());
+  setCell(4, n, Label23->text());
+  const int b = m == 1 ? peqbandwidth_->ItemIndex() + 5 : peqbandwidth_->ItemIndex();
+  for (state::Side side : state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide())) {
+    state::PeqBand& band = *bands_.side(side).band(n);
+    band.GainIndex = static_cast<std::uint8_t>(p.g);
+    band.FreqHz = p.F;
+    band.setFrequencyIndex(p.f);
+    band.BwIndex = static_cast<std::uint8_t>(std::max(b, 0));
+    band.GainDb = static_cast<float>(p.G);
+    band.BandType = static_cast<std::uint8_t>(m);
+    setCell(5, n, QString::number(band.BandType));
+    sendField(side, BandType, n, band.BandType);
+    setCell(6, n, hex2(band.FreqHigh));
+    sendField(side, Freq, n, band.frequencyIndex());
+    setCell(7, n, hex2(band.FreqLow));
+    sendField(side, GainIndex, n, band.GainIndex);
+    setCell(8, n, QString::number(band.GainIndex));
+    sendField(side, BwIndex, n, b);
+    setCell(9, n, QString::number(band.BwIndex));
+  }
+}
+
+// ---------------------------------------------------------------- feedback destroyer
+
+void PeqPage::fbdsensitivityChange() {
+  const int position = fbdsensitivity->value();
+  StaticText1->setText(generalText(position * -0.1) + " dB");
+  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbdsensitivity"), 0}, position);
+}
+
+void PeqPage::fbdtreshholdChange() {
+  const int position = fbdtreshhold->value();
+  const QString value = position <= 60 ? generalText((position - 30) * -0.5) : QString::number(45 - position);
+  StaticText2->setText(value + " dB");
+  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbdtreshhold"), 0}, position);
+}
+
+void PeqPage::fbdmaxdepthChange() {
+  const int position = fbdmaxdepth->value();
+  StaticText3->setText(QString::number(45 - position) + " dB");
+  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbdmaxdepth"), 0}, position);
+}
+
+}  // namespace pages

@@ -1,0 +1,113 @@
+#pragma once
+// The parametric EQ page: the frequency/gain field with its readouts and
+// bandwidth markers, the band grid of the shown side, the band type selector
+// ("Off", parametric, three feedback-destroyer modes) with its bandwidth
+// choices, and the feedback destroyer's three sliders.
+//
+// Every edit changes band SelectedPeqBand of the edited sides (both in
+// Stereo, left first; the shown side in Dual Mono). While no band is
+// selected (SelectedPeqBand 0) an edit changes no band, writes no grid cell
+// and sends nothing; only the selectors and the field change.
+
+#include <array>
+
+#include <QObject>
+#include <QString>
+
+#include "pages/page_context.h"
+#include "state/bound_controls.h"
+
+class QFrame;
+class QLabel;
+class QTableWidget;
+
+namespace pages {
+
+class PeqScale;
+
+class PeqPage final : public QObject, public EditorPage {
+  Q_OBJECT
+ public:
+  static constexpr int kGridColumns = 10;
+  static constexpr int kGridRows = 11;  // header row 0, bands 1..10
+
+  PeqPage(QWidget* page, PageContext& context);
+  ~PeqPage() override;
+
+  // Redraws the field's crosses, the 0 dB row in red.
+  void drawscale();
+  // The field's mouse move and button release (x, y within the field).
+  void scaleMouseMove(state::ShiftState shift, int X, int Y);
+  void scaleMouseDown(Qt::MouseButton button, state::ShiftState shift, int X, int Y);
+
+  // Refreshes grid row r (1..10) from band r of the shown side and makes row
+  // SelectedPeqBand the current row. Rows outside 1..10 are left alone.
+  void updaterow(int r);
+  void StringGrid1Click();
+  void PeqmodeClick();
+  void peqbandwidthClick();
+  // Refreshes the selected band's row and steps to the next band; on band 10
+  // it stays there.
+  void updateallClick();
+  void fbdsensitivityChange();
+  void fbdtreshholdChange();
+  void fbdmaxdepthChange();
+
+  QString cell(int column, int row) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public:
+  // The bandwidth selector; its items change with the band type.
+  state::TMySelect* peqbandwidth() const { return peqbandwidth_; }
+
+  PeqScale* scale;
+  QLabel* Label19;  // frequency under the pointer
+  QLabel* Label23;  // gain under the pointer
+  QFrame* Bevel3;   // low edge of the bandwidth span
+  QFrame* Bevel4;   // high edge of the bandwidth span
+  QFrame* Bevel5;   // bar across the span at the pointer's height
+  std::array<QLabel*, 7> sc{};  // labels of the cross rows
+  QTableWidget* StringGrid1;
+  state::TMySelect* Peqmode;
+  QFrame* Panel3;
+  state::TMyTrackBar* fbdsensitivity;
+  state::TMyTrackBar* fbdtreshhold;
+  state::TMyTrackBar* fbdmaxdepth;
+  QLabel* StaticText1;
+  QLabel* StaticText2;
+  QLabel* StaticText3;
+  QLabel* Label25;  // number of the selected band
+
+ private:
+  enum Field { BwIndex, Freq, GainIndex, BandType, FieldCount };
+
+  void buildField(QWidget* page);
+  void buildGrid(QWidget* page);
+  void buildFbd(QWidget* page);
+  void setBandwidthItems(const QStringList& items);
+  void setCell(int column, int row, const QString& text);
+  // Cells 1..9 of row r from band r of the shown side.
+  void showBand(int r);
+  void labelRows(const QString& prefix);
+  void shownSideSwitched();
+  // The pointer's part of a move or release: readouts and markers.
+  void trackPointer(int x, int y);
+  void sendField(state::Side side, Field field, int band, int value);
+  // Incoming change of one band field.
+  void applyIncoming(const protocol::ParamRef& ref, int value);
+
+  PageContext& context_;
+  state::BandTables& bands_;
+  state::TMySelect* peqbandwidth_ = nullptr;
+  QWidget* page_ = nullptr;
+  // The map rows of the band fields, by side and field.
+  std::array<std::array<const protocol::ParamEntry*, FieldCount>, 2> fields_{};
+  // A left-button drag has edited the selected band since the last release.
+  bool dragEdited_ = false;
+  // The grid's current row changed during the mouse press being handled.
+  bool rowChangedByPress_ = false;
+};
+
+}  // namespace pages

@@ -1,0 +1,82 @@
+#include "pages/peq_scale.h"
+
+#include <algorithm>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include "state/number_format.h"
+#include "state/tables/value_tables.h"
+
+namespace pages {
+
+ScalePoint pointerAt(int x, int y, int modeItem) {
+  ScalePoint p;
+  p.f = std::clamp(x - 5, 0, state::kFreqIndexMax);
+  p.F = state::FreqTable[static_cast<std::size_t>(p.f)];
+  p.inRows = y >= kScaleTopRow && y <= kScaleBottomRow;
+  if (!p.inRows) return p;
+  const int q = y / 4;  // 2..62
+  p.g = q - 2;
+  if (modeItem == 1) {
+    p.G = (32 - q) / 2.0;
+  } else if (modeItem >= 2 && modeItem <= state::kPeqTypeMax) {
+    p.G = 2 - q;
+  } else {
+    p.G = 0.0;
+  }
+  return p;
+}
+
+QString frequencyReadout(float hz) { return state::fixedText(hz, hz < 100.0f ? 1 : 0) + " Hz"; }
+
+QString gainReadout(double db) { return state::fixedText(db, 1) + " dB"; }
+
+PeqScale::PeqScale(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  resize(kWidth, kHeight);
+}
+
+void PeqScale::drawCrosses(int redRow) {
+  if (canvas_.isNull()) {
+    canvas_ = QImage(kWidth, kHeight, QImage::Format_RGB32);
+    canvas_.fill(palette().color(QPalette::Button));
+  }
+  const QRgb red = qRgb(255, 0, 0);
+  const QRgb black = qRgb(0, 0, 0);
+  for (int k = 0; k < kRows; ++k) {
+    const QRgb colour = k == redRow ? red : black;
+    const int cy = 40 * k + 10;
+    for (int j = 0; j < kColumns; ++j) {
+      const int cx = 20 * j + 5;
+      for (int d = -1; d <= 1; ++d) {
+        canvas_.setPixel(cx + d, cy, colour);
+        canvas_.setPixel(cx, cy + d, colour);
+      }
+    }
+  }
+  update();
+}
+
+void PeqScale::paintEvent(QPaintEvent*) {
+  if (canvas_.isNull()) return;
+  QPainter p(this);
+  p.drawImage(rect(), canvas_);
+}
+
+// A press only starts a drag: the moves and the release do the work.
+void PeqScale::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void PeqScale::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  emit mouseMoved(state::ShiftState::from(event->modifiers(), event->buttons()), pos.x(), pos.y());
+}
+
+void PeqScale::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  emit mouseReleased(event->button(), state::ShiftState::from(event->modifiers(), event->buttons()), pos.x(),
+                     pos.y());
+}
+
+}  // namespace pages

@@ -1,0 +1,66 @@
+#pragma once
+// The parametric EQ's frequency/gain field: a 610 x 260 picture of small
+// crosses (one column per third of an octave, one row per 10 gain codes) on
+// which the pointer picks a band's frequency index and gain code. The field
+// only draws and reports the mouse; the PEQ page decides what an edit does.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "state/bound_controls.h"
+
+namespace pages {
+
+// What the pointer at (x, y) in the field stands for.
+struct ScalePoint {
+  int f = 0;             // frequency index x - 5, held to 0..600
+  float F = 0.0f;        // FreqTable[f], Hz
+  bool inRows = false;   // 10 <= y <= 249: the vertical position counts
+  int g = 0;             // gain code (y div 4) - 2, 0..60 (when inRows)
+  double G = 0.0;        // gain in dB by the mode shown (when inRows)
+};
+
+inline constexpr int kScaleTopRow = 10;
+inline constexpr int kScaleBottomRow = 249;
+
+// Mode item 1 ("Parameter (PEQ)"): +15 .. -15 dB in half-decibel steps;
+// items 2..4 (feedback destroyer): 0 .. -60 dB; anything else: 0 dB.
+ScalePoint pointerAt(int x, int y, int modeItem);
+// "37.9 Hz", "100 Hz": one decimal below 100 Hz, none from there.
+QString frequencyReadout(float hz);
+// "-14.5 dB".
+QString gainReadout(double db);
+
+class PeqScale final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 610;
+  static constexpr int kHeight = 260;
+  static constexpr int kRows = 7;
+  static constexpr int kColumns = 31;
+
+  explicit PeqScale(QWidget* parent = nullptr);
+
+  // Redraws every cross, row `redRow` in red and the others in black. The
+  // first call paints the background.
+  void drawCrosses(int redRow);
+  const QImage& canvas() const { return canvas_; }
+
+ signals:
+  void mouseMoved(state::ShiftState shift, int x, int y);
+  // A mouse button was released over the field (or after a drag that began
+  // on it).
+  void mouseReleased(Qt::MouseButton button, state::ShiftState shift, int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QImage canvas_;
+};
+
+}  // namespace pages

@@ -1,0 +1,511 @@
+// The parametric EQ page: the first-show state, the pointer mapping over the
+// field, drags and releases with real mouse events, the band grid, the type
+// and bandwidth selectors, the update-all stepping, the feedback destroyer's
+// sliders and the device's own band changes. Bytes are checked as they
+// reach the in-memory MIDI service.
+
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "harness.h"
+#include "pages/links_page.h"
+#include "pages/peq_page.h"
+#include "pages/peq_scale.h"
+
+using namespace testing_support;
+using pages::PeqPage;
+using state::ChannelMode;
+
+namespace {
+
+Bytes change(int module, int offset, int value) {
+  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x01,
+          std::uint8_t(value), 0xF7};
+}
+Bytes pairChange(int module, int offset, int high, int low) {
+  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x02,
+          std::uint8_t(high), std::uint8_t(low), 0xF7};
+}
+using Messages = std::vector<Bytes>;
+
+// The main window on the PEQ page, output 0 and input 0 ticked, the start-up
+// guards run out.
+struct OnPeq : Harness {
+  OnPeq() {
+    tickInput(0);
+    tickOutput(0);
+    quiet();
+    takeSent();
+    form->show();
+    form->PageControl1->setCurrentIndex(app::kPagePeq);
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+  PeqPage& peq() { return form->peqPage(); }
+  state::BandTables& bands() { return form->bandTables(); }
+  ChannelMode& channel() { return form->channelMode(); }
+  QWidget* scale() { return peq().scale; }
+
+  void clickRow(int row) {
+    QTableWidget* grid = peq().StringGrid1;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 2)).center());
+  }
+  void chooseMode(int item) { QTest::mouseClick(peq().Peqmode->button(item), Qt::LeftButton, {}, QPoint(6, 6)); }
+  void chooseBandwidth(int item) {
+    QTest::mouseClick(peq().peqbandwidth()->button(item), Qt::LeftButton, {}, QPoint(6, 6));
+  }
+  void move(int x, int y) { QTest::mouseEvent(QTest::MouseMove, scale(), Qt::NoButton, {}, QPoint(x, y)); }
+  void press(int x, int y, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(scale(), b, {}, QPoint(x, y)); }
+  void release(int x, int y, Qt::MouseButton b = Qt::LeftButton) {
+    QTest::mouseRelease(scale(), b, {}, QPoint(x, y));
+  }
+  QStringList row(int r) {
+    QStringList cells;
+    for (int c = 1; c < PeqPage::kGridColumns; ++c) cells << peq().cell(c, r);
+    return cells;
+  }
+};
+
+}  // namespace
+
+class PeqPageTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void firstShowLeavesTheOffLayout();
+  void pointerMapsToIndexGainAndMarkers_data();
+  void pointerMapsToIndexGainAndMarkers();
+  void releaseSendsFourChangesPerEditedSide();
+  void dragEditsWithoutSendingAndOnlyWithTheLeftButton();
+  void dragReleasedBelowTheRowsSendsWhatItShows();
+  void withoutASelectedBandNothingIsEdited();
+  void choosingATypeSendsBandwidthThenType();
+  void filterShapeMakesTheMarkersCoincide();
+  void updaterowShowsTheShownSide();
+  void updateAllStepsAndStaysOnTheLastBand();
+  void crossesFollowTheMode();
+  void feedbackDestroyerReadouts_data();
+  void feedbackDestroyerReadouts();
+  void deviceChangesReachTheBandAndItsRow();
+  void shownSideSwitchSelectsBandTen();
+};
+
+void PeqPageTest::firstShowLeavesTheOffLayout() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  QCOMPARE(p.Peqmode->ItemIndex(), 0);
+  QVERIFY(p.peqbandwidth()->isHidden());
+  QCOMPARE(p.peqbandwidth()->count(), 0);
+  QVERIFY(p.Panel3->isHidden());
+  const QStringList fbdLabels{"0dB", "-10dB", "-20dB", "-30dB", "-40dB", "-50dB", "-60dB"};
+  for (int k = 0; k < 7; ++k) QCOMPARE(p.sc[std::size_t(k)]->text(), fbdLabels[k]);
+  const QStringList headers{"Peq nr", "Peq Type", "Frequency", "Bandwidth", "Gain", "T", "F(H)", "F(L)", "B", "G"};
+  for (int c = 0; c < 10; ++c) QCOMPARE(p.cell(c, 0), headers[c]);
+  for (int r = 1; r <= 10; ++r) QCOMPARE(p.cell(0, r), QString("L+R %1").arg(r));
+  QCOMPARE(p.StringGrid1->columnWidth(1), 110);
+  QCOMPARE(p.StringGrid1->columnWidth(4), 64);
+  QCOMPARE(p.StringGrid1->columnWidth(9), 30);
+  QCOMPARE(p.StaticText1->text(), QString("-3dB"));
+  QCOMPARE(p.StaticText2->text(), QString("-0dB"));
+  QCOMPARE(p.StaticText3->text(), QString("-18dB"));
+  QCOMPARE(h.bands().SelectedPeqBand, 0);
+  QCOMPARE(h.bands().PeqLeft, state::PeqSide{});
+  QCOMPARE(h.bands().PeqRight, state::PeqSide{});
+  // The feedback destroyer's sliders start where the form put them.
+  QCOMPARE(p.fbdsensitivity->value(), 30);
+  QCOMPARE(p.fbdtreshhold->value(), 30);
+  QCOMPARE(p.fbdmaxdepth->value(), 63);
+  QVERIFY(h.takeSysEx().empty());
+}
+
+void PeqPageTest::pointerMapsToIndexGainAndMarkers_data() {
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<QStringList>("gains");  // at y = 10, 14, 130, 249
+  QTest::newRow("Off") << 0 << QStringList{"0.0 dB", "0.0 dB", "0.0 dB", "0.0 dB"};
+  QTest::newRow("Parameter (PEQ)") << 1 << QStringList{"15.0 dB", "14.5 dB", "0.0 dB", "-15.0 dB"};
+  QTest::newRow("Auto (FBD)") << 2 << QStringList{"0.0 dB", "-1.0 dB", "-30.0 dB", "-60.0 dB"};
+  QTest::newRow("Single LOCK (FBD)") << 4 << QStringList{"0.0 dB", "-1.0 dB", "-30.0 dB", "-60.0 dB"};
+}
+
+void PeqPageTest::pointerMapsToIndexGainAndMarkers() {
+  QFETCH(int, mode);
+  QFETCH(QStringList, gains);
+  OnPeq h;
+  PeqPage& p = h.peq();
+  if (mode != 0) h.chooseMode(mode);
+  QCOMPARE(p.Peqmode->ItemIndex(), mode);
+  // The marker pair keeps the span the bandwidth choice gave it.
+  const int half = (p.Bevel4->x() - p.Bevel3->x()) / 2;
+
+  struct Column {
+    int x, f;
+    const char* readout;
+  };
+  for (const Column c : {Column{0, 0, "20.0 Hz"}, Column{5, 0, "20.0 Hz"}, Column{144, 139, "99.1 Hz"},
+                         Column{145, 140, "100 Hz"}, Column{609, 600, "20000 Hz"}}) {
+    h.move(c.x, 130);
+    QCOMPARE(p.Label19->text(), QString(c.readout));
+    QCOMPARE(p.Label19->x(), 35 + c.f - 25);
+    QCOMPARE(p.Label23->x(), p.Label19->x());
+    QCOMPARE(p.Bevel3->x(), 35 + c.f - half + 5);
+    QCOMPARE(p.Bevel4->x(), 35 + c.f + half + 5);
+    QCOMPARE(p.Bevel5->x(), p.Bevel3->x());
+    QCOMPARE(p.Bevel5->width(), 2 * half + 1);
+  }
+  const int rows[] = {10, 14, 130, 249};
+  for (int i = 0; i < 4; ++i) {
+    h.move(300, rows[i]);
+    QCOMPARE(p.Label23->text(), gains[i]);
+    QCOMPARE(p.Bevel5->y(), 8 + rows[i]);
+  }
+  // Above and below the rows only the frequency side follows the pointer.
+  for (int y : {9, 250}) {
+    h.move(144, y);
+    QCOMPARE(p.Label19->text(), QString("99.1 Hz"));
+    QCOMPARE(p.Bevel3->x(), 35 + 139 - half + 5);
+    QCOMPARE(p.Label23->text(), gains[3]);
+    QCOMPARE(p.Bevel5->y(), 8 + 249);
+    h.move(300, 249);
+  }
+  // Nothing is edited or sent by moving without a button.
+  QCOMPARE(h.bands().PeqLeft, state::PeqSide{});
+  QVERIFY(h.takeSysEx().empty());
+}
+
+void PeqPageTest::releaseSendsFourChangesPerEditedSide() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.clickRow(3);
+  QCOMPARE(h.bands().SelectedPeqBand, 3);
+  QCOMPARE(p.Label25->text(), QString("3"));
+  h.chooseMode(1);
+  h.takeSysEx();
+
+  // Index 341 (x = 346), 0 dB (y = 130), bandwidth "1" (index 15).
+  h.press(340, 130);
+  h.move(346, 130);
+  h.release(346, 130);
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 85, 1), pairChange(1, 28, 2, 85), change(1, 65, 30), change(1, 5, 15),
+                                    change(1, 95, 1), pairChange(1, 48, 2, 85), change(1, 75, 30), change(1, 15, 15)}));
+  for (const state::PeqBand* band : {h.bands().PeqLeft.band(3), h.bands().PeqRight.band(3)}) {
+    QCOMPARE(band->frequencyIndex(), 341);
+    QCOMPARE(int(band->GainIndex), 30);
+    QCOMPARE(int(band->BwIndex), 15);
+    QCOMPARE(int(band->BandType), 1);
+    QCOMPARE(band->FreqHz, 1013.0f);
+  }
+  QCOMPARE(h.row(3), (QStringList{"Parameter (PEQ)", "1013 Hz", "1", "0.0 dB", "1", "02", "55", "30", "15"}));
+
+  // In Dual Mono only the shown side is edited: four messages.
+  h.channel().setMode(ChannelMode::DualMono);
+  h.channel().setShownSide(ChannelMode::Right);
+  h.clickRow(3);
+  h.takeSysEx();
+  h.press(100, 20, Qt::RightButton);
+  h.release(100, 20, Qt::RightButton);  // any button's release sends; y 20 is code 3
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 95, 1), pairChange(1, 48, 0, 95), change(1, 75, 3), change(1, 15, 15)}));
+  QCOMPARE(h.bands().PeqLeft.band(3)->frequencyIndex(), 341);
+  QCOMPARE(h.bands().PeqRight.band(3)->frequencyIndex(), 95);
+}
+
+void PeqPageTest::dragEditsWithoutSendingAndOnlyWithTheLeftButton() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.clickRow(2);
+  h.chooseMode(2);  // Auto (FBD): bandwidth "1/60", index 0
+  h.takeSysEx();
+  const state::PeqBand before = *h.bands().PeqLeft.band(2);
+
+  h.move(200, 100);  // no button
+  h.press(200, 100, Qt::RightButton);
+  h.move(210, 110);  // right button held
+  QCOMPARE(*h.bands().PeqLeft.band(2), before);
+  QVERIFY(h.takeSysEx().empty());
+  h.release(210, 110, Qt::RightButton);  // a release edits and sends
+  QCOMPARE(h.takeSysEx().size(), std::size_t(8));
+
+  h.press(100, 100);
+  h.move(105, 50);  // index 100, q 12: code 10, -10 dB
+  QVERIFY(h.takeSysEx().empty());
+  const state::PeqBand& left = *h.bands().PeqLeft.band(2);
+  QCOMPARE(left.frequencyIndex(), 100);
+  QCOMPARE(int(left.GainIndex), 10);
+  QCOMPARE(left.GainDb, -10.0f);
+  QCOMPARE(int(left.BandType), 2);
+  QCOMPARE(*h.bands().PeqRight.band(2), left);
+  QCOMPARE(h.row(2), (QStringList{"Auto (FBD)", p.Label19->text(), "1/60", "-10.0 dB", "2", "00", "64", "10", "0"}));
+  h.release(105, 50);
+  QCOMPARE(h.takeSysEx().size(), std::size_t(8));
+}
+
+void PeqPageTest::dragReleasedBelowTheRowsSendsWhatItShows() {
+  OnPeq h;
+  h.clickRow(1);
+  h.chooseMode(1);
+  h.takeSysEx();
+  h.press(100, 200);
+  h.move(105, 248);  // code 60, -15 dB
+  h.release(105, 255);
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 83, 1), pairChange(1, 24, 0, 100), change(1, 63, 60), change(1, 3, 15),
+                                    change(1, 93, 1), pairChange(1, 44, 0, 100), change(1, 73, 60), change(1, 13, 15)}));
+  QCOMPARE(h.peq().cell(4, 1), QString("-15.0 dB"));
+  QCOMPARE(int(h.bands().PeqRight.band(1)->GainIndex), 60);
+
+  // A release outside the rows that ends no edit sends nothing.
+  h.press(100, 255);
+  h.release(120, 255);
+  h.press(100, 5, Qt::RightButton);
+  h.release(100, 5, Qt::RightButton);
+  QVERIFY(h.takeSysEx().empty());
+}
+
+void PeqPageTest::withoutASelectedBandNothingIsEdited() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.chooseMode(1);
+  QCOMPARE(p.peqbandwidth()->ItemIndex(), 10);
+  h.chooseBandwidth(3);
+  h.press(100, 100);
+  h.move(120, 120);
+  h.release(120, 120);
+  h.form->linksPage().updateall->click();  // steps to band 1, which is off
+  QCOMPARE(h.bands().SelectedPeqBand, 1);
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 83, 0), change(1, 93, 0), change(1, 83, 0), change(1, 93, 0)}));
+  QCOMPARE(h.bands().PeqLeft, state::PeqSide{});
+  QCOMPARE(h.bands().PeqRight, state::PeqSide{});
+  QCOMPARE(p.cell(1, 0), QString("Peq Type"));
+  QCOMPARE(p.cell(2, 0), QString("Frequency"));
+  QCOMPARE(p.cell(9, 0), QString("G"));
+  QVERIFY(h.errors.isEmpty());
+}
+
+void PeqPageTest::choosingATypeSendsBandwidthThenType() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.clickRow(4);
+  h.takeSysEx();
+  h.chooseMode(1);
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 6, 15), change(1, 16, 15), change(1, 86, 1), change(1, 96, 1)}));
+  QCOMPARE(p.cell(3, 4), QString("1"));
+  QCOMPARE(p.cell(9, 4), QString("15"));
+  QCOMPARE(p.peqbandwidth()->count(), 26);
+  QCOMPARE(p.peqbandwidth()->itemText(0), QString("1/10"));
+  QCOMPARE(p.peqbandwidth()->itemText(25), QString("HC"));
+  QCOMPARE(p.peqbandwidth()->height(), 474);
+  QVERIFY(p.Panel3->isHidden());
+  QCOMPARE(p.sc[2]->text(), QString("+5ddB"));
+
+  // Dual Mono, right side shown, band 2: only the right band changes.
+  h.channel().setMode(ChannelMode::DualMono);
+  h.channel().setShownSide(ChannelMode::Right);
+  h.takeSysEx();
+  h.clickRow(2);  // an empty row: the band is set off, by the type change and once more
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 94, 0), change(1, 94, 0)}));
+  h.chooseMode(3);
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 14, 0), change(1, 94, 3)}));
+  QCOMPARE(*h.bands().PeqLeft.band(2), state::PeqBand{});
+  QCOMPARE(int(h.bands().PeqRight.band(2)->BandType), 3);
+  QCOMPARE(p.peqbandwidth()->count(), 6);
+  QCOMPARE(p.peqbandwidth()->itemText(5), QString("1/10"));
+  QCOMPARE(p.peqbandwidth()->geometry().top(), 264);
+  QCOMPARE(p.peqbandwidth()->height(), 110);
+  QVERIFY(!p.Panel3->isHidden());
+  QCOMPARE(p.cell(1, 2), QString("Single (FBD)"));
+
+  // Back to "Off": the row empties, the selectors hide.
+  h.chooseMode(0);
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 94, 0)}));
+  QCOMPARE(h.row(2), (QStringList{"Off", "", "", "", "", "", "", "", ""}));
+  QVERIFY(p.Panel3->isHidden());
+  QVERIFY(p.peqbandwidth()->isHidden());
+}
+
+void PeqPageTest::filterShapeMakesTheMarkersCoincide() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.clickRow(5);
+  h.chooseMode(1);
+  h.takeSysEx();
+  h.chooseBandwidth(25);  // "HC"
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 7, 30), change(1, 17, 30)}));
+  QCOMPARE(p.cell(3, 5), QString("HC"));
+  QCOMPARE(p.Bevel4->x(), p.Bevel3->x());
+  QCOMPARE(p.Bevel5->width(), 1);
+  h.move(300, 100);
+  QCOMPARE(p.Bevel4->x(), p.Bevel3->x());
+  QCOMPARE(p.Bevel3->x(), 35 + 295 + 5);
+  QCOMPARE(p.Bevel5->width(), 1);
+
+  // "1/2" spans 30 steps, centred on the pointer at the next move.
+  h.chooseBandwidth(8);
+  QCOMPARE(p.Bevel4->x() - p.Bevel3->x(), 30);
+  QCOMPARE(p.Bevel5->width(), 31);
+  h.move(300, 100);
+  QCOMPARE(p.Bevel3->x(), 35 + 295 - 15 + 5);
+  QCOMPARE(p.Bevel4->x(), 35 + 295 + 15 + 5);
+}
+
+void PeqPageTest::updaterowShowsTheShownSide() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  state::PeqBand& band = *h.bands().PeqLeft.band(6);
+  band.FreqHigh = 2;
+  band.FreqLow = 85;
+  band.GainIndex = 1;
+  band.BwIndex = 15;
+  band.BandType = 1;
+  p.updaterow(6);
+  QCOMPARE(h.row(6), (QStringList{"Parameter (PEQ)", "1013.0", "1", "14.5", "1", "02", "55", "1", "15"}));
+  QCOMPARE(band.FreqHz, 1013.0f);
+  QCOMPARE(band.GainDb, 14.5f);
+  band.BandType = 3;
+  band.FreqHigh = 4;
+  band.FreqLow = 88;
+  band.GainIndex = 60;
+  band.BwIndex = 16;
+  p.updaterow(6);
+  QCOMPARE(h.row(6), (QStringList{"Single (FBD)", "20000.0", "2/3", "-60.0", "3", "04", "58", "60", "16"}));
+  // Codes without a table entry show as they are.
+  band.BandType = 7;
+  band.FreqHigh = 5;
+  band.FreqLow = 0;
+  band.BwIndex = 31;
+  p.updaterow(6);
+  QCOMPARE(h.row(6), (QStringList{"7", "640", "31", "60", "7", "05", "00", "60", "31"}));
+  band.BandType = 0;
+  p.updaterow(6);
+  QCOMPARE(h.row(6), (QStringList{"Off", "", "", "", "", "", "", "", ""}));
+
+  // With "Right" shown the grid shows the right side.
+  h.bands().PeqRight.band(6)->BandType = 2;
+  h.channel().setMode(ChannelMode::DualMono);
+  h.channel().setShownSide(ChannelMode::Right);
+  h.takeSysEx();
+  QCOMPARE(h.row(6), (QStringList{"Auto (FBD)", "20.0", "1/60", "0.0", "2", "00", "00", "0", "0"}));
+  // Rows outside 1..10 are no band.
+  p.updaterow(0);
+  p.updaterow(11);
+  QCOMPARE(p.cell(1, 0), QString("Peq Type"));
+  QVERIFY(h.takeSysEx().empty());
+}
+
+void PeqPageTest::updateAllStepsAndStaysOnTheLastBand() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  QPushButton* updateall = h.form->linksPage().updateall;
+  h.clickRow(9);
+  h.chooseMode(1);
+  h.bands().PeqLeft.band(9)->GainIndex = 4;  // changed behind the grid's back
+  h.takeSysEx();
+  updateall->click();
+  QCOMPARE(p.cell(4, 9), QString("13.0"));
+  QCOMPARE(h.bands().SelectedPeqBand, 10);
+  QCOMPARE(p.StringGrid1->currentRow(), 10);
+  // Band 10 was empty: it is set off, by the type change and once more.
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 92, 0), change(1, 102, 0), change(1, 92, 0), change(1, 102, 0)}));
+
+  h.bands().PeqLeft.band(10)->BandType = 1;
+  updateall->click();
+  QCOMPARE(h.bands().SelectedPeqBand, 10);
+  QCOMPARE(p.StringGrid1->currentRow(), 10);
+  QCOMPARE(p.cell(1, 10), QString("Parameter (PEQ)"));
+  QCOMPARE(p.cell(2, 10), QString("20.0"));
+  QVERIFY(h.errors.isEmpty());
+  QVERIFY(h.takeSysEx().empty());
+}
+
+void PeqPageTest::crossesFollowTheMode() {
+  OnPeq h;
+  const QImage& canvas = h.peq().scale->canvas();
+  const QColor red(255, 0, 0), black(0, 0, 0);
+  auto crossColour = [&](int j, int k) { return canvas.pixelColor(20 * j + 5, 40 * k + 10); };
+  QCOMPARE(crossColour(0, 3), red);  // "Off" keeps the 0 dB row of the parametric scale
+  QCOMPARE(crossColour(30, 0), black);
+  h.chooseMode(2);
+  for (int k = 0; k < 7; ++k) QCOMPARE(crossColour(15, k), k == 0 ? red : black);
+  QCOMPARE(canvas.pixelColor(20 * 15 + 4, 10), red);  // the arms of the plus sign
+  QCOMPARE(canvas.pixelColor(20 * 15 + 5, 11), red);
+  QCOMPARE(canvas.pixelColor(20 * 15 + 6, 9), canvas.pixelColor(300, 200));  // not a corner
+  h.chooseMode(1);
+  for (int k = 0; k < 7; ++k) QCOMPARE(crossColour(15, k), k == 3 ? red : black);
+}
+
+void PeqPageTest::feedbackDestroyerReadouts_data() {
+  QTest::addColumn<QString>("slider");
+  QTest::addColumn<int>("position");
+  QTest::addColumn<QString>("readout");
+  QTest::addColumn<int>("offset");
+  QTest::newRow("sensitivity 35") << "fbdsensitivity" << 35 << "-3.5 dB" << 3;
+  QTest::newRow("sensitivity 90") << "fbdsensitivity" << 90 << "-9 dB" << 3;
+  QTest::newRow("treshhold 31") << "fbdtreshhold" << 31 << "-0.5 dB" << 4;
+  QTest::newRow("treshhold 60") << "fbdtreshhold" << 60 << "-15 dB" << 4;
+  QTest::newRow("treshhold 61") << "fbdtreshhold" << 61 << "-16 dB" << 4;
+  QTest::newRow("treshhold 85") << "fbdtreshhold" << 85 << "-40 dB" << 4;
+  QTest::newRow("max depth 64") << "fbdmaxdepth" << 64 << "-19 dB" << 2;
+  QTest::newRow("max depth 105") << "fbdmaxdepth" << 105 << "-60 dB" << 2;
+}
+
+void PeqPageTest::feedbackDestroyerReadouts() {
+  QFETCH(QString, slider);
+  QFETCH(int, position);
+  QFETCH(QString, readout);
+  QFETCH(int, offset);
+  OnPeq h;
+  PeqPage& p = h.peq();
+  state::TMyTrackBar* bar = h.form->findChild<state::TMyTrackBar*>(slider);
+  QVERIFY(bar);
+  QLabel* text = bar == p.fbdsensitivity ? p.StaticText1 : bar == p.fbdtreshhold ? p.StaticText2 : p.StaticText3;
+  bar->setValue(position);
+  QCOMPARE(text->text(), readout);
+  QCOMPARE(h.takeSysEx(), (Messages{change(6, offset, position)}));
+  // Back to the start position: its readout as the handler writes it.
+  const int start = bar->minimum();
+  bar->setValue(start);
+  const QString startText = bar == p.fbdsensitivity ? "-3 dB" : bar == p.fbdtreshhold ? "0 dB" : "-18 dB";
+  QCOMPARE(text->text(), startText);
+  QCOMPARE(h.takeSysEx(), (Messages{change(6, offset, start)}));
+}
+
+void PeqPageTest::deviceChangesReachTheBandAndItsRow() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.receive(0, change(1, 87, 1));           // left band 5: type 1
+  h.receive(0, pairChange(1, 32, 2, 85));   // left band 5: index 341
+  h.receive(0, change(1, 67, 1));           // gain code 1
+  h.receive(0, change(1, 7, 16));           // bandwidth 16
+  const state::PeqBand& band = *h.bands().PeqLeft.band(5);
+  QCOMPARE(band.frequencyIndex(), 341);
+  QCOMPARE(int(band.BandType), 1);
+  QCOMPARE(h.row(5), (QStringList{"Parameter (PEQ)", "1013.0", "2/3", "14.5", "1", "02", "55", "1", "16"}));
+  QCOMPARE(*h.bands().PeqRight.band(5), state::PeqBand{});
+  // A frequency beyond the table is kept and shown as its code.
+  h.receive(0, pairChange(1, 32, 127, 127));
+  QCOMPARE(p.cell(2, 5), QString::number(127 * 128 + 127));
+  QCOMPARE(p.cell(6, 5), QString("7F"));
+  QVERIFY(h.takeSysEx().empty());
+}
+
+void PeqPageTest::shownSideSwitchSelectsBandTen() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.clickRow(3);
+  h.takeSysEx();
+  h.channel().setMode(ChannelMode::DualMono);
+  h.channel().setShownSide(ChannelMode::Right);
+  QCOMPARE(h.bands().SelectedPeqBand, 10);
+  for (int r = 1; r <= 10; ++r) QCOMPARE(p.cell(0, r), QString("R %1").arg(r));
+  // Clicking the current row selects it again.
+  QCOMPARE(p.StringGrid1->currentRow(), 3);
+  h.clickRow(3);
+  QCOMPARE(h.bands().SelectedPeqBand, 3);
+  h.channel().setMode(ChannelMode::Stereo);
+  for (int r = 1; r <= 10; ++r) QCOMPARE(p.cell(0, r), QString("L+R %1").arg(r));
+  QCOMPARE(p.cell(0, 0), QString("Peq nr"));
+}
+
+QTEST_MAIN(PeqPageTest)
+#include "peq_page_test.moc"
