@@ -16,14 +16,17 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "app/midi_settings_page.h"
+#include "app/preset_strip.h"
 #include "app/traffic_log.h"
+#include "app/widgets.h"
 #include "pages/delay_page.h"
-#include "pages/generic_handlers.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
 #include "pages/modules_page.h"
 #include "pages/rta_page.h"
 #include "pages/screendump_page.h"
+#include "protocol/decoders.h"
 #include "protocol/incoming.h"
 #include "state/pictures.h"
 
@@ -35,34 +38,42 @@ constexpr int kClientHeight = 575;
 constexpr int kPageControlHeight = 505;
 const QColor kBackground(232, 232, 232);
 
+using PageFactory = std::unique_ptr<pages::EditorPage> (*)(QWidget* page, pages::PageContext& context);
+
+template <typename Unit>
+std::unique_ptr<pages::EditorPage> make(QWidget* page, pages::PageContext& context) {
+  return std::make_unique<Unit>(page, context);
+}
+
 struct PageSpec {
   const char* name;
   const char* caption;  // a doubled ampersand shows as one
   bool shown;
   bool enabled;
+  PageFactory unit;     // the page's own unit, if it has one
 };
 
 constexpr PageSpec kPages[kPageCount] = {
-    {"GEQ", "GEQ", true, true},
-    {"PEQ", "PEQ", true, true},
-    {"DEQ", "DEQ", true, true},
-    {"FBD", "FBD", false, true},
-    {"WIDTH", "WIDTH", false, true},
-    {"DYN", "DYN", false, true},
-    {"UTIL", "UTIL", false, true},
-    {"IO", "IO | Util", true, true},
-    {"Delay", "DELAY", true, true},
-    {"BYPASS", "BYPASS", true, true},
-    {"RTA", "RTA && Meter", true, true},
-    {"lockmodule", "Compare", false, false},
-    {"MEMORY", "Memory ", true, true},
-    {"METER", "METER", false, true},
-    {"scrndmp", "ScreenDump", true, true},
-    {"Midisettings", "Midisettings", true, true},
-    {"info", "Info", true, true},
-    {"TabSheet1", "modules", false, false},
-    {"TabSheet2", "TabSheet2", false, true},
-    {"TabSheet3", "links", true, true},
+    {"GEQ", "GEQ", true, true, &make<pages::GeqPage>},
+    {"PEQ", "PEQ", true, true, nullptr},
+    {"DEQ", "DEQ", true, true, nullptr},
+    {"FBD", "FBD", false, true, nullptr},
+    {"WIDTH", "WIDTH", false, true, nullptr},
+    {"DYN", "DYN", false, true, nullptr},
+    {"UTIL", "UTIL", false, true, nullptr},
+    {"IO", "IO | Util", true, true, &make<pages::IoPage>},
+    {"Delay", "DELAY", true, true, &make<pages::DelayPage>},
+    {"BYPASS", "BYPASS", true, true, nullptr},
+    {"RTA", "RTA && Meter", true, true, &make<pages::RtaPage>},
+    {"lockmodule", "Compare", false, false, nullptr},
+    {"MEMORY", "Memory ", true, true, nullptr},
+    {"METER", "METER", false, true, nullptr},
+    {"scrndmp", "ScreenDump", true, true, &make<pages::ScreenDumpPage>},
+    {"Midisettings", "Midisettings", true, true, nullptr},
+    {"info", "Info", true, true, nullptr},
+    {"TabSheet1", "modules", false, false, &make<pages::ModulesPage>},
+    {"TabSheet2", "TabSheet2", false, true, nullptr},
+    {"TabSheet3", "links", true, true, nullptr},
 };
 
 const char* const kInfoText =
@@ -90,18 +101,6 @@ const char* const kInfoText =
     "If the device or this program responds in an odd way, please report it.\n"
     "\n"
     "Have fun, and greetings!\n";
-
-template <typename W>
-W* named(W* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
-
-QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* label = named(new QLabel(text, parent), name);
-  label->setGeometry(geometry);
-  return label;
-}
 
 }  // namespace
 
@@ -150,9 +149,13 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   };
   midiInput_->OnSysExData = [this](int index, const midi::Bytes& message) { DoSysExData(index, message); };
   midiInput_->OnError = [this](const std::string& text) { showError(QString::fromStdString(text)); };
+  // The device's own edits reach the controls through the registry.
+  connect(&incoming_, &pages::IncomingRecords::paramChange, this, [this](const protocol::ParamChangeMessage& change) {
+    if (const auto value = protocol::resolve(change)) registry_.apply(value->ref, value->value);
+  });
   timer2_->start();
-  checkimage(geqPage_->stereolink, true);
-  checkimage(geqPage_->trueresponce, true);
+  checkimage(geqPage().stereolink, true);
+  checkimage(geqPage().trueresponce, true);
 
   PageControl1->setCurrentIndex(kPageInfo);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -186,13 +189,10 @@ void TForm1::buildPages() {
   addLabel(page(kPageWidth), "WidthTitle", "Stereo Imager", {16, 16, 300, 20});
   addLabel(page(kPageDyn), "DynTitle", "Dynamics Processor", {16, 16, 300, 20});
 
-  geqPage_ = std::make_unique<pages::GeqPage>(page(kPageGeq), *this);
-  generic_ = std::make_unique<pages::GenericHandlers>(*this);
-  ioPage_ = std::make_unique<pages::IoPage>(page(kPageIo), *generic_);
-  rtaPage_ = std::make_unique<pages::RtaPage>(page(kPageRta), *generic_);
-  delayPage_ = std::make_unique<pages::DelayPage>(page(kPageDelay), *generic_);
-  screenDumpPage_ = std::make_unique<pages::ScreenDumpPage>(page(kPageScreenDump), *generic_);
-  modulesPage_ = std::make_unique<pages::ModulesPage>(page(kPageModules), *generic_);
+  pages_.resize(kPageCount);
+  for (int i = 0; i < kPageCount; ++i) {
+    if (kPages[i].unit) pages_[static_cast<std::size_t>(i)] = kPages[i].unit(page(static_cast<Page>(i)), context_);
+  }
   pages::addPageBackground(page(kPageMemory), "Image19");
   pages::addPageBackground(page(kPageBypass), "Image20");
 
@@ -204,91 +204,40 @@ void TForm1::buildPages() {
 }
 
 void TForm1::buildStrip() {
-  linksrechts = pages::addSelect(this, "linksrechts", "show", {"Left", "Right"}, 2, {4, 508, 130, 44}, 0);
-
-  clone = named(new QPushButton("Get Values From DEQ2496", this), "clone");
-  clone->setGeometry(140, 514, 196, 30);
+  strip_ = std::make_unique<PresetStrip>(this);
+  linksrechts = context_.bound(strip_->linksrechts);
+  connect(linksrechts, &state::TMySelect::clicked, &channelMode_,
+          [this] { channelMode_.setShownSide(linksrechts->ItemIndex()); });
+  clone = strip_->clone;
   connect(clone, &QPushButton::clicked, this, [this] { cloneClick(); });
-
-  addLabel(this, "Label10", "Preset Name :", {346, 510, 150, 16});
-  presetname = addLabel(this, "presetname", "Empty", {346, 528, 150, 18});
-
-  auto addPresetPanel = [this](const char* panelName, int x, const char* labelName, const char* caption,
-                               const char* comboName) {
-    auto* panel = named(new QFrame(this), panelName);
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setGeometry(x, 507, 144, 64);
-    addLabel(panel, labelName, caption, {6, 4, 132, 16});
-    auto* combo = named(new QComboBox(panel), comboName);
-    combo->setEditable(true);
-    combo->lineEdit()->setReadOnly(true);
-    combo->setEditText("No Memories");
-    combo->setGeometry(6, 24, 132, 26);
-    return combo;
-  };
-  ComboBox1 = addPresetPanel("Panel1", 502, "Label9", "Show Preset", "ComboBox1");
-  ComboBox2 = addPresetPanel("Panel2", 648, "Label14", "Load Preset", "ComboBox2");
+  presetname = strip_->presetname;
+  ComboBox1 = strip_->ComboBox1;
+  ComboBox2 = strip_->ComboBox2;
 }
 
 void TForm1::buildMidiSettings(QWidget* p) {
-  addLabel(p, "LabelIn", "MIDI In", {16, 8, 200, 16});
-  lbxInputDevices = named(new QListWidget(p), "lbxInputDevices");
-  lbxInputDevices->setGeometry(16, 26, 370, 150);
-  lbxInputDevices->setToolTip("Select Input");
-  Label22 = addLabel(p, "Label22", "No Midi Input Selected", {16, 180, 370, 16});
-
-  addLabel(p, "LabelOut", "MIDI Out", {404, 8, 200, 16});
-  lbxOutputDevices = named(new QListWidget(p), "lbxOutputDevices");
-  lbxOutputDevices->setGeometry(404, 26, 370, 150);
-  lbxOutputDevices->setToolTip("Select Output");
-  Label24 = addLabel(p, "Label24", "No Midi Output Selected", {404, 180, 370, 16});
+  midiSettings_ = std::make_unique<MidiSettingsPage>(p);
+  MidiSettingsPage& m = *midiSettings_;
+  lbxInputDevices = m.lbxInputDevices;
+  lbxOutputDevices = m.lbxOutputDevices;
+  Label22 = m.Label22;
+  Label24 = m.Label24;
+  search = m.search;
+  Label77 = m.Label77;
+  logging = m.loggingBox;
+  Button2 = m.Button2;
+  memLog = m.memLog;
+  dumpcompare = m.dumpcompare;
+  CheckBox1 = m.CheckBox1;
+  Memo1 = m.Memo1;
+  btnSendSysEx = m.btnSendSysEx;
+  MyImage1 = m.MyImage1;
 
   connect(lbxInputDevices, &QListWidget::itemChanged, this,
           [this](QListWidgetItem* item) { portItemChanged(lbxInputDevices, item); });
   connect(lbxOutputDevices, &QListWidget::itemChanged, this,
           [this](QListWidgetItem* item) { portItemChanged(lbxOutputDevices, item); });
-
-  search = named(new QPushButton("Search Device", p), "search");
-  search->setGeometry(16, 206, 150, 30);
   connect(search, &QPushButton::clicked, this, [this] { searchClick(); });
-
-  Label77 = addLabel(p, "Label77", "No Device Found ", {180, 204, 594, 34});
-  QFont big = Label77->font();
-  big.setPointSize(16);
-  big.setBold(true);
-  Label77->setFont(big);
-
-  logging = named(new QCheckBox("Logging Midi Codes", p), "logging");
-  logging->setGeometry(16, 248, 180, 20);
-  connect(logging, &QCheckBox::toggled, this, [this] { loggingClick(); });
-  Button2 = named(new QPushButton("Clear Log", p), "Button2");
-  Button2->setGeometry(200, 244, 110, 28);
-  connect(Button2, &QPushButton::clicked, this, [this] { clearlog(); });
-
-  dumpcompare = named(new QCheckBox("Dump Compare", p), "dumpcompare");
-  dumpcompare->setGeometry(404, 248, 150, 20);
-  CheckBox1 = named(new QCheckBox("Show All", p), "CheckBox1");
-  CheckBox1->setGeometry(560, 248, 120, 20);
-  connect(dumpcompare, &QCheckBox::toggled, this, [this] { dumpcompareClick(); });
-  connect(CheckBox1, &QCheckBox::toggled, this, [this] { dumpcompareClick(); });
-
-  memLog = named(new TrafficLog(p), "memLog");
-  memLog->setGeometry(16, 278, 370, 196);
-  memLog->hide();
-
-  Memo1 = named(new QPlainTextEdit("Memo1", p), "Memo1");
-  Memo1->setGeometry(404, 278, 370, 196);
-  Memo1->setReadOnly(true);
-  Memo1->hide();
-
-  // Outside the visible area, bound to nothing.
-  btnSendSysEx = named(new QPushButton("Send", p), "btnSendSysEx");
-  btnSendSysEx->setGeometry(-200, -200, 75, 25);
-
-  MyImage1 = named(new state::TMyImage(p), "MyImage1");
-  MyImage1->setGeometry(700, 8, 14, 15);
-  MyImage1->setPicture(state::bandKnobPicture());
-  MyImage1->hide();
 }
 
 void TForm1::buildInfo(QWidget* p) {
@@ -317,6 +266,18 @@ void TForm1::fillPortLists() {
 
 QWidget* TForm1::page(Page index) const { return PageControl1->widget(index); }
 
+template <typename Unit>
+Unit& TForm1::pageUnit(Page index) const {
+  return dynamic_cast<Unit&>(*pages_.at(static_cast<std::size_t>(index)));
+}
+
+pages::GeqPage& TForm1::geqPage() { return pageUnit<pages::GeqPage>(kPageGeq); }
+pages::IoPage& TForm1::ioPage() { return pageUnit<pages::IoPage>(kPageIo); }
+pages::RtaPage& TForm1::rtaPage() { return pageUnit<pages::RtaPage>(kPageRta); }
+pages::DelayPage& TForm1::delayPage() { return pageUnit<pages::DelayPage>(kPageDelay); }
+pages::ScreenDumpPage& TForm1::screenDumpPage() { return pageUnit<pages::ScreenDumpPage>(kPageScreenDump); }
+pages::ModulesPage& TForm1::modulesPage() { return pageUnit<pages::ModulesPage>(kPageModules); }
+
 // ---------------------------------------------------------------- errors and log
 
 void TForm1::showError(const QString& text) {
@@ -327,8 +288,6 @@ void TForm1::showError(const QString& text) {
   // One box at a time: while it is up, further errors go into its text.
   errorBox_.show(this, kApplicationTitle, text);
 }
-
-void TForm1::logLine(const QString& line) { memLog->insertLine(line); }
 
 QStringList TForm1::logLines() const { return memLog->lines(); }
 
@@ -356,9 +315,7 @@ void TForm1::sendShort(int port, std::uint8_t status, std::uint8_t data1, std::u
 void TForm1::SendToOutputs(const std::string& hexText) {
   forEachCheckedOutput([&](int port) {
     midiOutput_->SendSysEx(port, hexText);
-    if (logging->isChecked()) {
-      logLine(" --> " + lbxOutputDevices->item(port)->text() + " " + QString::fromStdString(hexText));
-    }
+    midiSettings_->logOutgoing(lbxOutputDevices->item(port)->text(), hexText);
   });
 }
 
@@ -368,8 +325,6 @@ void TForm1::sendsysex() {
 }
 
 // ---------------------------------------------------------------- receiving
-
-void TForm1::setDecoder(protocol::Function function, Decoder decoder) { decoders_[function] = std::move(decoder); }
 
 void TForm1::DoSysExData(int, const midi::Bytes& message) {
   if (remoteState_.GatheringPresets) {
@@ -388,16 +343,31 @@ void TForm1::DoSysExData(int, const midi::Bytes& message) {
     ccin_->start();
   }
   // The log view paints later, once, however many lines come in meanwhile.
-  if (logging->isChecked()) {
-    logLine(QString("<Bytes>{ %1 }<SysEx>{%2}").arg(message.size()).arg(QString::fromStdString(midi::StreamToHex(message))));
-  }
+  midiSettings_->logIncoming(message);
 
   if (plan.deviceId) remoteState_.DeviceId = *plan.deviceId;
-  if (!plan.decoder) return;
-  if (*plan.decoder == protocol::kIdentifyReply) {
-    identifyReply(message);
-  } else if (auto it = decoders_.find(*plan.decoder); it != decoders_.end()) {
-    it->second(message);
+  if (plan.decoder) dispatch(*plan.decoder, message);
+}
+
+void TForm1::dispatch(protocol::Function function, const midi::Bytes& message) {
+  switch (function) {
+    case protocol::kIdentifyReply:
+      identifyReply(message);
+      break;
+    case protocol::kFullDump:
+      if (const auto dump = protocol::decodeFullDump(message)) emit incoming_.fullDump(*dump, message);
+      break;
+    case protocol::kParamChange:
+      if (const auto change = protocol::decodeParamChange(message)) emit incoming_.paramChange(*change);
+      break;
+    case protocol::kMeters:
+      if (const auto meters = protocol::decodeMeters(message)) emit incoming_.meters(*meters);
+      break;
+    case protocol::kScreenDump:
+      emit incoming_.screenDump(message);
+      break;
+    default:
+      break;
   }
 }
 
@@ -417,13 +387,14 @@ void TForm1::identifyReply(const midi::Bytes& message) {
 }
 
 void TForm1::DoMidiInData(int, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  if (status == 0xFE || ccout_->isRunning() || !geqPage_->CCRecieve->isChecked()) return;
+  pages::GeqPage& geq = geqPage();
+  if (status == 0xFE || ccout_->isRunning() || !geq.CCRecieve->isChecked()) return;
   if (status == 0xB0 + remoteState_.Channel && data1 >= pages::GeqPage::kFirstBand &&
       data1 <= pages::GeqPage::kLastBand) {
     ccin_->start();
-    geqPage_->change(this, {}, 3 * data2, data1);
+    geq.change(this, {}, 3 * data2, data1);
   }
-  if (logging->isChecked()) logLine(QString::asprintf("Type %.2X  %.2X, %.2X", status, data1, data2));
+  midiSettings_->logShort(status, data1, data2);
 }
 
 // ---------------------------------------------------------------- connection

@@ -1,20 +1,28 @@
 #pragma once
-// The main window: the tab pages, the strip under them, the MIDI settings
-// and Info pages, the connection life cycle, the traffic log and the timers
-// that pace and guard the traffic.
+// The main window: the frame that holds the tab pages and the strip under
+// them, and the connection flow: opening the ports the user ticks, finding
+// the device, sending and guarding the traffic, and dispatching the device's
+// messages as records to the pages. The pages live in units of their own,
+// created from the window's page table with one page context.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 
 #include "app/error_box.h"
 #include "midi/devices.h"
+#include "pages/control_registry.h"
 #include "pages/editor_host.h"
+#include "pages/generic_handlers.h"
+#include "pages/incoming_records.h"
+#include "pages/page_context.h"
 #include "protocol/sysex.h"
 #include "state/bound_controls.h"
+#include "state/channel_mode.h"
 #include "state/event_timer.h"
 #include "state/remote_state.h"
 
@@ -31,7 +39,6 @@ class QTabWidget;
 
 namespace pages {
 class GeqPage;
-class GenericHandlers;
 class IoPage;
 class RtaPage;
 class DelayPage;
@@ -40,6 +47,9 @@ class ModulesPage;
 }  // namespace pages
 
 namespace app {
+
+class MidiSettingsPage;
+class PresetStrip;
 
 // Page indexes of the page control.
 enum Page : int {
@@ -100,12 +110,14 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   // One incoming short message, on the UI thread.
   void DoMidiInData(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
-  // Decoders of the device's messages, by function byte; the identify
-  // reply is handled here.
-  using Decoder = std::function<void(const midi::Bytes& message)>;
-  void setDecoder(protocol::Function function, Decoder decoder);
+  // The device's messages as records (the identify reply is handled here).
+  pages::IncomingRecords& incoming() { return incoming_; }
+  pages::ControlRegistry& registry() { return registry_; }
+  state::ChannelMode& channelMode() { return channelMode_; }
+  state::BandTables& bandTables() { return bands_; }
   // Takes every incoming SysEx while preset names are being collected.
-  void setPresetCollector(Decoder collector) { presetCollector_ = std::move(collector); }
+  using Collector = std::function<void(const midi::Bytes& message)>;
+  void setPresetCollector(Collector collector) { presetCollector_ = std::move(collector); }
 
   // ---- Handlers of the MIDI settings page and the strip
   void lbxInputDevicesClickCheck(int index);
@@ -129,18 +141,20 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
 
   midi::TMidiInput& MidiInput() { return *midiInput_; }
   midi::TMidiOutput& MidiOutput() { return *midiOutput_; }
-  pages::GeqPage& geqPage() { return *geqPage_; }
-  pages::GenericHandlers& genericHandlers() { return *generic_; }
-  pages::IoPage& ioPage() { return *ioPage_; }
-  pages::RtaPage& rtaPage() { return *rtaPage_; }
-  pages::DelayPage& delayPage() { return *delayPage_; }
-  pages::ScreenDumpPage& screenDumpPage() { return *screenDumpPage_; }
-  pages::ModulesPage& modulesPage() { return *modulesPage_; }
+  // The pages' units.
+  pages::GeqPage& geqPage();
+  pages::IoPage& ioPage();
+  pages::RtaPage& rtaPage();
+  pages::DelayPage& delayPage();
+  pages::ScreenDumpPage& screenDumpPage();
+  pages::ModulesPage& modulesPage();
+  pages::GenericHandlers& genericHandlers() { return generic_; }
   QWidget* page(Page index) const;
   // The lines of the traffic log, newest first.
   QStringList logLines() const;
 
-  // ---- Controls (named as in the window's design)
+  // ---- Controls (named as in the window's design); those of the MIDI
+  // settings page and the strip belong to their units.
   QTabWidget* PageControl1 = nullptr;
   QListWidget* lbxInputDevices = nullptr;
   QListWidget* lbxOutputDevices = nullptr;
@@ -176,6 +190,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   void buildStrip();
   void buildMidiSettings(QWidget* page);
   void buildInfo(QWidget* page);
+  template <typename Unit>
+  Unit& pageUnit(Page index) const;
   void fillPortLists();
   void portItemChanged(QListWidget* list, QListWidgetItem* item);
   // Opens or closes port `index` as its item says, then searches the device.
@@ -183,8 +199,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   // Ticks or unticks a port item without running its handler.
   void setItemChecked(QListWidget* list, int index, bool checked);
   void identifyReply(const midi::Bytes& message);
-  // Inserts a line at the top of the traffic log.
-  void logLine(const QString& line);
+  // Decodes a message of the device and raises its record.
+  void dispatch(protocol::Function function, const midi::Bytes& message);
 
   std::unique_ptr<midi::TMidiInput> midiInput_;
   std::unique_ptr<midi::TMidiOutput> midiOutput_;
@@ -198,16 +214,18 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   state::EventTimer* timer2_;
   state::EventTimer* waitclone_;
 
-  std::unique_ptr<pages::GeqPage> geqPage_;
-  std::unique_ptr<pages::GenericHandlers> generic_;
-  std::unique_ptr<pages::IoPage> ioPage_;
-  std::unique_ptr<pages::RtaPage> rtaPage_;
-  std::unique_ptr<pages::DelayPage> delayPage_;
-  std::unique_ptr<pages::ScreenDumpPage> screenDumpPage_;
-  std::unique_ptr<pages::ModulesPage> modulesPage_;
+  pages::GenericHandlers generic_{*this};
+  pages::ControlRegistry registry_;
+  pages::IncomingRecords incoming_;
+  state::ChannelMode channelMode_;
+  state::BandTables bands_;
+  pages::PageContext context_{*this, generic_, registry_, incoming_, channelMode_, bands_};
+  // The units of the tab pages, by page index (empty where a sheet has none).
+  std::vector<std::unique_ptr<pages::EditorPage>> pages_;
+  std::unique_ptr<MidiSettingsPage> midiSettings_;
+  std::unique_ptr<PresetStrip> strip_;
 
-  std::map<std::uint8_t, Decoder> decoders_;
-  Decoder presetCollector_;
+  Collector presetCollector_;
   std::function<void(const QString&)> errorSink_;
   ErrorBox errorBox_;
   bool shown_ = false;

@@ -1,8 +1,12 @@
 #include "device/virtual_deq2496.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
+#include "device/screen_render.h"
 #include "protocol/parameter_map.h"
+#include "protocol/screen_dump.h"
 #include "protocol/sysex.h"
 
 namespace device {
@@ -10,9 +14,13 @@ namespace {
 
 using namespace protocol;
 
-void putPair(Bytes& b, int at, int value) {
-  b[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(value / 128);
-  b[static_cast<std::size_t>(at + 1)] = static_cast<std::uint8_t>(value % 128);
+// Writes value `index` of the map row named `name` into the setting, as the
+// dump carries it.
+void put(Bytes& s, std::string_view name, int index, int value) {
+  const ParamEntry* e = findControl(name);
+  const int at = *ParamRef{e, index}.dumpOffset();
+  const ValueBytes v = encode(*e, value);
+  std::copy_n(v.bytes.begin(), v.length, s.begin() + at);
 }
 
 // A setting as a device fresh from its factory reset might hold: everything
@@ -21,34 +29,36 @@ Bytes initialSetting(std::uint8_t deviceByte) {
   Bytes s(kDumpLength - 1, 0);
   const std::uint8_t header[] = {0xF0, 0x00, 0x20, 0x32, deviceByte, kModel, kFullDump};
   std::copy(std::begin(header), std::end(header), s.begin());
-  for (int band = 0; band < 62; ++band) s[static_cast<std::size_t>(13 + band)] = 30;
-  s[75] = 30;
-  s[76] = 30;
+  for (int band = 0; band < 31; ++band) {
+    put(s, "geql", band, 30);
+    put(s, "geqr", band, 30);
+  }
+  put(s, "MyShape1", 0, 30);
+  put(s, "MyShape2", 0, 30);
   for (int n = 0; n < 10; ++n) {
-    for (int side : {kDumpPeqLeft, kDumpPeqRight}) {
-      const int at = side + 5 * n;
-      s[static_cast<std::size_t>(at)] = 13;         // 1/2 octave
-      putPair(s, at + 1, 30 + 60 * n);              // 30 Hz upwards
-      s[static_cast<std::size_t>(at + 3)] = 30;     // 0 dB
-      s[static_cast<std::size_t>(at + 4)] = 0;      // off
+    for (std::string_view side : {"PeqLeft.", "PeqRight."}) {
+      const std::string prefix(side);
+      put(s, prefix + "BwIndex", n, 13);        // 1/2 octave
+      put(s, prefix + "Freq", n, 30 + 60 * n);  // 30 Hz upwards
+      put(s, prefix + "GainIndex", n, 30);      // 0 dB
+      put(s, prefix + "BandType", n, 0);        // off
     }
   }
   for (int b = 0; b < 6; ++b) {
-    const int at = kDumpDeqBands + 11 * b;
-    s[static_cast<std::size_t>(at)] = 30;          // gain 0 dB
-    s[static_cast<std::size_t>(at + 1)] = 20;      // threshold -20 dB
-    s[static_cast<std::size_t>(at + 2)] = 4;       // 1:4
-    putPair(s, at + 3, 50);                        // attack
-    putPair(s, at + 5, 100);                       // release
-    s[static_cast<std::size_t>(at + 7)] = 4;       // band pass
-    putPair(s, at + 8, 100 + 80 * b);              // frequency index
-    s[static_cast<std::size_t>(at + 10)] = 10;     // 1 octave
+    put(s, "Deq_gain", b, 30);                                  // gain 0 dB
+    writeDumpField(s, DumpFieldId::DeqThreshold, b, 20);        // -20 dB
+    writeDumpField(s, DumpFieldId::DeqRatio, b, 4);             // 1:4
+    writeDumpField(s, DumpFieldId::DeqAttack, b, 50);
+    writeDumpField(s, DumpFieldId::DeqRelease, b, 100);
+    writeDumpField(s, DumpFieldId::DeqMode, b, 4);              // band pass
+    writeDumpField(s, DumpFieldId::DeqFrequency, b, 100 + 80 * b);
+    writeDumpField(s, DumpFieldId::DeqBandwidth, b, 10);        // 1 octave
   }
-  s[313] = 1;         // 48 kHz
-  s[314] = 30;        // gain offset 0 dB
-  s[318] = 1;         // delay on the main outputs
-  putPair(s, 324, 200);  // 20.0 degrees C
-  s[kDumpStereoLink] = 1;
+  put(s, "clksource", 0, 1);   // 48 kHz
+  put(s, "gain", 0, 30);       // gain offset 0 dB
+  put(s, "Delaypath", 0, 1);   // delay on the main outputs
+  put(s, "temp", 0, 200);      // 20.0 degrees C
+  writeDumpField(s, DumpFieldId::StereoLink, 0, 1);
   return s;
 }
 
@@ -61,8 +71,8 @@ VirtualDeq2496::VirtualDeq2496(std::uint8_t deviceByte, std::string name)
 
 void VirtualDeq2496::setPresetName(const std::string& name) {
   for (int k = 0; k < kPresetNameLength; ++k) {
-    setting_[static_cast<std::size_t>(kDumpPresetName + k)] =
-        k < static_cast<int>(name.size()) ? static_cast<std::uint8_t>(name[static_cast<std::size_t>(k)]) : ' ';
+    writeDumpField(setting_, DumpFieldId::PresetName, k,
+                   k < static_cast<int>(name.size()) ? static_cast<unsigned char>(name[static_cast<std::size_t>(k)]) : ' ');
   }
 }
 
@@ -80,6 +90,15 @@ Bytes VirtualDeq2496::fullDump() const {
   m[4] = deviceByte_;
   m.push_back(0xF7);
   return m;
+}
+
+Bytes VirtualDeq2496::screenDump() const {
+  DisplayContent content;
+  content.menuScreen = std::string(menuScreenName(menuScreen_));
+  content.page = page_;
+  for (int k = 0; k < kPresetNameLength; ++k)
+    content.presetName += static_cast<char>(readDumpField(setting_, DumpFieldId::PresetName, k).value_or(' '));
+  return frame(kScreenDump, screenDumpPixelBytes(renderDisplay(content)));
 }
 
 bool VirtualDeq2496::addressedToMe(std::span<const std::uint8_t> message) const {
@@ -106,6 +125,8 @@ std::vector<Bytes> VirtualDeq2496::receive(std::span<const std::uint8_t> message
       store(message[7], message[9], message.subspan(11, len));
       return {};
     }
+    case kScreenDumpRequest:
+      return {screenDump()};
     default:
       return {};
   }
@@ -118,15 +139,17 @@ void VirtualDeq2496::store(std::uint8_t module, std::uint8_t offset, std::span<c
     others_[{module, offset}] = Bytes(values.begin(), values.end());
     return;
   }
-  setting_[static_cast<std::size_t>(*at)] = values[0];
-  if (ref->entry->pair) setting_[static_cast<std::size_t>(*at + 1)] = values.size() > 1 ? values[1] : 0;
+  // Through the codec, so the dump holds the value as the device reports it.
+  const ParamEntry& e = *ref->entry;
+  const ValueBytes v = encode(e, decode(e, values, Source::Change));
+  std::copy_n(v.bytes.begin(), v.length, setting_.begin() + *at);
 }
 
 Bytes VirtualDeq2496::parameter(std::uint8_t module, std::uint8_t offset) const {
   const auto ref = findParameter(module, offset);
   if (const auto at = ref ? ref->dumpOffset() : std::nullopt) {
     const auto first = setting_.begin() + *at;
-    return Bytes(first, first + (ref->entry->pair ? 2 : 1));
+    return Bytes(first, first + ref->entry->length());
   }
   if (auto it = others_.find({module, offset}); it != others_.end()) return it->second;
   return {};

@@ -31,6 +31,8 @@ class VirtualDeq2496 {
 
   // The current setting as the full-dump message.
   Bytes fullDump() const;
+  // What the display shows, as the screen-dump message (function 36).
+  Bytes screenDump() const;
   std::uint8_t deviceByte() const { return deviceByte_; }
   const std::string& name() const { return name_; }
   // A parameter's value bytes as last stored (empty for one never set that
@@ -48,6 +50,9 @@ class VirtualDeq2496 {
   Bytes setting_;  // the dump without its closing F7: offsets 0..375
   // Parameters the dump does not carry.
   std::map<std::pair<std::uint8_t, std::uint8_t>, Bytes> others_;
+  // The menu screen (the value module 127 takes) and page on the display.
+  std::uint8_t menuScreen_ = 0;
+  int page_ = 1;
 };
 
 }  // namespace device

@@ -2,13 +2,13 @@
 // The "DELAY" page: the delay path (the delays, units and temperature come
 // with their own handlers).
 
-#include "pages/generic_handlers.h"
+#include "pages/page_context.h"
 
 namespace pages {
 
-class DelayPage {
+class DelayPage final : public EditorPage {
  public:
-  DelayPage(QWidget* page, GenericHandlers& handlers);
+  DelayPage(QWidget* page, PageContext& context);
 
   state::TMyImage* Image21;  // background
   state::TMySelect* Delaypath;

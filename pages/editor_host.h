@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "protocol/parameter_map.h"
 #include "protocol/sysex.h"
 #include "state/event_timer.h"
 #include "state/remote_state.h"
@@ -23,6 +25,25 @@ class EditorHost {
   // Sends ParamChange to every ticked output, unless an incoming SysEx
   // arrived less than 100 ms ago or sending is suppressed.
   virtual void sendsysex() = 0;
+
+  // Fills ParamChange with one value byte (length 1, Value2 kept) or two
+  // (length 2) and sends it.
+  void sendParam(std::uint8_t module, std::uint8_t offset, std::uint8_t value,
+                 std::optional<std::uint8_t> value2 = std::nullopt) {
+    protocol::ParamChangeRecord& change = ParamChange();
+    change.Module = module;
+    change.Offset = offset;
+    change.Value = value;
+    change.Len = value2 ? 2 : 1;
+    if (value2) change.Value2 = *value2;
+    sendsysex();
+  }
+  // Sends a control value of a map parameter, encoded by the map.
+  void sendParam(const protocol::ParamRef& ref, int controlValue) {
+    const protocol::ValueBytes v = protocol::encode(*ref.entry, controlValue);
+    sendParam(ref.module(), ref.offset(), v.first(),
+              v.length == 2 ? std::optional<std::uint8_t>(v.second()) : std::nullopt);
+  }
 
   // Runs `send` for every ticked output port, highest index first. A port
   // whose send fails does not stop the others; the first error is shown to

@@ -6,15 +6,7 @@
 namespace pages {
 namespace {
 
-constexpr std::uint8_t kIoModule = 5;
-constexpr std::uint8_t kClockSourceOffset = 4;
 constexpr int kWordClockItem = 4;  // "WClck"
-
-template <typename Control>
-void bindFromMap(Control* control, const char* name) {
-  control->setObjectName(name);
-  if (const protocol::ParamEntry* e = protocol::findControl(name)) control->bind(e->module, e->offset);
-}
 
 }  // namespace
 
@@ -36,27 +28,23 @@ void GenericHandlers::bindCheckBox(state::TMyCheckBox* box) {
 void GenericHandlers::MySelectClick(QObject* sender) {
   auto* select = qobject_cast<state::TMySelect*>(sender);
   if (!select) return;
+  const auto ref = protocol::findParameter(select->MModnr, select->MOffset);
+  if (!ref || !ref->entry->sent) return;
   protocol::ParamChangeRecord& change = host_.ParamChange();
   const int index = select->ItemIndex();
   // With nothing selected the value byte keeps what it held.
-  if (index >= 0) change.Value = static_cast<std::uint8_t>(index);
+  const protocol::ValueBytes v = protocol::encode(*ref->entry, index >= 0 ? index : change.Value);
+  change.Value = v.first();
   change.Module = select->MModnr;
   change.Offset = select->MOffset;
 
-  // The device's menu screens have no code 10: MEM is 11, METER 12.
-  if (change.Module == protocol::kModuleMenuScreen && index > 9) change.Value = static_cast<std::uint8_t>(index + 1);
-
-  if (select->MOffset == 0 && change.Module != protocol::kModuleMenuScreen) {
-    // Page selectors count from 1; the screen page goes to the module of
-    // the menu screen chosen.
-    change.Value = static_cast<std::uint8_t>(change.Value + 1);
-    if (select->MModnr == protocol::kModuleScreenPage && menuScreen_ && menuScreen_->ItemIndex() >= 0) {
-      change.Module = static_cast<std::uint8_t>(menuScreen_->ItemIndex());
-    }
-  } else if (select->MModnr == kIoModule && select->MOffset == kClockSourceOffset) {
+  if (ref->entry->encoding == protocol::Encoding::ScreenPage && menuScreen_ && menuScreen_->ItemIndex() >= 0) {
+    // The screen page goes to the module of the menu screen chosen.
+    change.Module = static_cast<std::uint8_t>(menuScreen_->ItemIndex());
+  } else if (select == clksource_) {
     // The clock source can only be chosen with the main input; WClck and
     // the word-clock option go together.
-    if (clksource_ && input_) clksource_->setEnabled(input_->ItemIndex() == 0);
+    if (input_) clksource_->setEnabled(input_->ItemIndex() == 0);
     if (wordclock_) wordclock_->setChecked(change.Value == kWordClockItem);
   }
 
@@ -67,8 +55,10 @@ void GenericHandlers::MySelectClick(QObject* sender) {
 void GenericHandlers::MycheckboxClick(QObject* sender) {
   auto* box = qobject_cast<state::TMyCheckBox*>(sender);
   if (!box) return;
+  const auto ref = protocol::findParameter(box->MModnr, box->MOffset);
+  if (!ref || !ref->entry->sent) return;
   protocol::ParamChangeRecord& change = host_.ParamChange();
-  change.Value = box->isChecked() ? 1 : 0;
+  change.Value = protocol::encode(*ref->entry, box->isChecked()).first();
   change.Module = box->MModnr;
   change.Offset = box->MOffset;
   change.Len = box->MLen == 0 ? 1 : 2;
@@ -84,7 +74,7 @@ void GenericHandlers::wordclockClick(QObject* sender) {
 state::TMySelect* addSelect(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
                             int columns, QRect geometry, int index) {
   auto* select = new state::TMySelect(caption, items, columns, parent);
-  bindFromMap(select, name);
+  select->setObjectName(name);
   select->setGeometry(geometry);
   select->setItemIndex(index);
   return select;
@@ -92,7 +82,7 @@ state::TMySelect* addSelect(QWidget* parent, const char* name, const QString& ca
 
 state::TMyCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
   auto* box = new state::TMyCheckBox(caption, parent);
-  bindFromMap(box, name);
+  box->setObjectName(name);
   box->setGeometry(geometry);
   return box;
 }

@@ -40,8 +40,9 @@ class GenericHandlers {
   state::TMyCheckBox* wordclock_ = nullptr;
 };
 
-// A radio group named `name`, bound to the parameter the map gives that
-// name (if any), at `geometry` on `parent`, with `index` selected.
+// A radio group named `name` at `geometry` on `parent`, with `index`
+// selected. Bind it through the control registry when it carries a
+// parameter.
 state::TMySelect* addSelect(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
                             int columns, QRect geometry, int index);
 state::TMyCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry);

@@ -56,25 +56,40 @@ QLabel* smallLabel(QWidget* parent, const QString& name, const QString& text, QR
 
 }  // namespace
 
-GeqPage::GeqPage(QWidget* page, EditorHost& host) : host_(host) {
+GeqPage::GeqPage(QWidget* page, PageContext& context)
+    : host_(context.host),
+      left_(ControlRegistry::entry("geql")),
+      right_(ControlRegistry::entry("geqr")),
+      leftGain_(ControlRegistry::entry("MyShape1")),
+      rightGain_(ControlRegistry::entry("MyShape2")) {
   GeqValues.fill(kFlat);
   Image2 = new state::TMyImage(page);
   Image2->setObjectName("Image2");
   Image2->setGeometry(0, 0, kPageWidth, kPageHeight);
   Image2->setPicture(state::pageBackground(Image2->size()));
-  buildBands(page);
-  buildFixedControls(page);
+  buildBands(page, context.registry);
+  buildFixedControls(page, context.registry);
   buildMenu(page);
+
+  // The device's own band and gain moves, while "System Exclusive >
+  // Recieve" is on.
+  context.registry.setHandler(protocol::Received::GeqBand, [this](const protocol::ParamRef& ref, int v) {
+    if (SERecieve->isChecked()) change(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
+  });
+  context.registry.setHandler(protocol::Received::GeqGain, [this](const protocol::ParamRef& ref, int v) {
+    if (SERecieve->isChecked()) gchange(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
+  });
 }
 
 GeqPage::~GeqPage() = default;
 
-void GeqPage::buildBands(QWidget* page) {
+void GeqPage::buildBands(QWidget* page, ControlRegistry& registry) {
   for (int i = 1; i <= kBands; ++i) {
     const int b = 25 * (i - 1);
     for (int side = 0; side < 2; ++side) {
       const bool left = side == 0;
-      const int offset = left ? i + 2 : i + 33;
+      const protocol::ParamEntry& bands = left ? left_ : right_;
+      const int offset = bands.offsetOf(i - 1);
       const int tag = 2 * (i - 1) + side;
       const QString suffix = QString::number(i - 1);
 
@@ -82,13 +97,13 @@ void GeqPage::buildBands(QWidget* page) {
       marker->setObjectName((left ? "geqlpic" : "geqrpic") + suffix);
       marker->setGeometry(b + 6, left ? 105 : 330, 14, 15);
       marker->setPicture(state::bandKnobPicture());
-      marker->bind(0, static_cast<std::uint8_t>(offset));
+      marker->bind(bands.module, static_cast<std::uint8_t>(offset));
       marker->setProperty("Tag", tag);
 
       auto* fader = new state::TMyShape(page);
       fader->setObjectName((left ? "geql" : "geqr") + suffix);
       fader->setGeometry(b + 6, left ? kLeftTop : kRightTop, 15, kFaderHeight);
-      fader->bind(0, static_cast<std::uint8_t>(offset));
+      registry.bind(fader, bands.name, i - 1);
       fader->setProperty("Tag", tag);
       connect(fader, &state::TMyShape::mouseMoved, this,
               [this](state::TMyShape* s, state::ShiftState shift, int x, int y) { change(s, shift, x, y); });
@@ -113,15 +128,15 @@ void GeqPage::buildBands(QWidget* page) {
   }
 }
 
-void GeqPage::buildFixedControls(QWidget* page) {
+void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
   MyShape1 = new state::TMyShape(page);
   MyShape1->setObjectName("MyShape1");
   MyShape1->setGeometry(kLeftGainBar, 456, kGainBarWidth, 15);
-  MyShape1->bind(0, kLeftGain);
+  registry.bind(MyShape1, leftGain_.name);
   MyShape2 = new state::TMyShape(page);
   MyShape2->setObjectName("MyShape2");
   MyShape2->setGeometry(kRightGainBar, 456, kGainBarWidth, 15);
-  MyShape2->bind(0, kRightGain);
+  registry.bind(MyShape2, rightGain_.name);
   for (state::TMyShape* bar : {MyShape1, MyShape2}) {
     connect(bar, &state::TMyShape::mouseMoved, this,
             [this](state::TMyShape* s, state::ShiftState shift, int x, int y) { gchange(s, shift, x, y); });
@@ -131,12 +146,12 @@ void GeqPage::buildFixedControls(QWidget* page) {
   MyImage2->setObjectName("MyImage2");
   MyImage2->setGeometry(336, 456, 14, 15);
   MyImage2->setPicture(state::bandKnobPicture());
-  MyImage2->bind(0, kLeftGain);
+  MyImage2->bind(leftGain_.module, leftGain_.offset);
   MyImage3 = new state::TMyImage(page);
   MyImage3->setObjectName("MyImage3");
   MyImage3->setGeometry(632, 456, 14, 15);
   MyImage3->setPicture(MyImage2->picture());
-  MyImage3->bind(0, kRightGain);
+  MyImage3->bind(rightGain_.module, rightGain_.offset);
   // The bars lie over their markers and take the mouse.
   MyShape1->raise();
   MyShape2->raise();
@@ -149,7 +164,7 @@ void GeqPage::buildFixedControls(QWidget* page) {
   trueresponce = new state::TMyCheckImage(page);
   trueresponce->setObjectName("trueresponce");
   trueresponce->move(8, 456);
-  trueresponce->bind(0, 1);
+  registry.bind(trueresponce, "trueresponce");
   smallLabel(page, "Label7", "True Responce", {26, 457, 76, 14}, Qt::AlignLeft | Qt::AlignVCenter);
   stereolink = new state::TMyCheckImage(page);
   stereolink->setObjectName("stereolink");
@@ -237,12 +252,7 @@ void GeqPage::applyBand(int offset, int v, int ownTop) {
   if (v == stored) return;
   state::TMyImage* m = markers_[static_cast<std::size_t>(offset)];
   m->move(m->x(), 3 * v + ownTop);
-  protocol::ParamChangeRecord& change = host_.ParamChange();
-  change.Module = 0;
-  change.Offset = static_cast<std::uint8_t>(offset);
-  change.Len = 1;
-  change.Value = static_cast<std::uint8_t>(v);
-  if (SESend->isChecked()) host_.sendsysex();
+  if (SESend->isChecked()) host_.sendParam(left_.module, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(v));
   stored = static_cast<std::uint8_t>(v);
 }
 
@@ -267,15 +277,15 @@ void GeqPage::change(QObject* sender, state::ShiftState shift, int X, int Y) {
     if (Y <= 0 || Y >= kActiveHeight) return;
     auto* shape = static_cast<state::TMyShape*>(sender);
     offset = shape->MOffset;
-    const bool left = offset <= 33;
-    partner = left ? offset + 31 : offset - 31;
+    const bool left = isLeftBand(offset);
+    partner = left ? right_.offsetOf(offset - left_.offset) : left_.offsetOf(offset - right_.offset);
     partnerTop = left ? kRightTop : kLeftTop;
     ownTop = shape->y();
     v = shift.shift ? kFlat : Y / 3;
   } else {
     offset = Y;
     if (offset < kFirstBand || offset > kLastBand) return;
-    ownTop = offset > 33 ? kRightTop : kLeftTop;
+    ownTop = isLeftBand(offset) ? kLeftTop : kRightTop;
     // A value from outside (a control change up to 127, a damaged message)
     // must not put the marker off its fader or a byte above 7F on the wire.
     v = std::clamp(60 - X / 3, 0, 60);
@@ -312,20 +322,15 @@ void GeqPage::gchange(QObject* sender, state::ShiftState shift, int X, int Y) {
   label->setText(state::fixedText((x3 - 30) / 2.0, 1) + " dB");
 
   if (!host_.CCin().isRunning()) {
-    protocol::ParamChangeRecord& change = host_.ParamChange();
-    change.Module = 0;
-    change.Offset = static_cast<std::uint8_t>(offset);
-    change.Len = 1;
-    change.Value = static_cast<std::uint8_t>(60 - x3);
     host_.ccout().start();
-    host_.sendsysex();
+    host_.sendParam(leftGain_.module, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(60 - x3));
   }
 }
 
 void GeqPage::reset(QObject* sender, Qt::MouseButton, state::ShiftState, int, int Y) {
   const int offset = Y;
   if (offset < kFirstBand || offset > kLastBand) return;
-  const int ownTop = offset > 33 ? kRightTop : kLeftTop;
+  const int ownTop = isLeftBand(offset) ? kLeftTop : kRightTop;
   state::TMyImage* m = markers_[static_cast<std::size_t>(offset)];
   m->move(m->x(), 3 * kFlat + ownTop);
   labels_[static_cast<std::size_t>(offset)]->setText(bandText(kFlat));
@@ -339,24 +344,14 @@ void GeqPage::testClick() {
     auto& stored = GeqValues[static_cast<std::size_t>(offset)];
     if (stored == kFlat) continue;
     stored = kFlat;
-    protocol::ParamChangeRecord& change = host_.ParamChange();
-    change.Module = 0;
-    change.Offset = static_cast<std::uint8_t>(offset);
-    change.Len = 1;
-    change.Value = kFlat;
-    if (SESend->isChecked()) host_.sendsysex();
+    if (SESend->isChecked()) host_.sendParam(left_.module, static_cast<std::uint8_t>(offset), kFlat);
   }
 }
 
 void GeqPage::trueresponce1Click() {
   if (host_.Sysexin().isRunning()) return;
   trueresponce->setChecked(!trueresponce->Checked());
-  protocol::ParamChangeRecord& change = host_.ParamChange();
-  change.Module = trueresponce->MModnr;
-  change.Offset = trueresponce->MOffset;
-  change.Len = 1;
-  change.Value = trueresponce->Checked() ? 1 : 0;
-  host_.sendsysex();
+  host_.sendParam(trueresponce->MModnr, trueresponce->MOffset, trueresponce->Checked() ? 1 : 0);
 }
 
 void GeqPage::stereolinkClick() { stereolink->setChecked(!stereolink->Checked()); }

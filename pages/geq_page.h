@@ -12,7 +12,7 @@
 
 #include <QObject>
 
-#include "pages/editor_host.h"
+#include "pages/page_context.h"
 #include "state/bound_controls.h"
 
 class QAction;
@@ -21,7 +21,7 @@ class QMenu;
 
 namespace pages {
 
-class GeqPage final : public QObject {
+class GeqPage final : public QObject, public EditorPage {
   Q_OBJECT
  public:
   static constexpr int kFirstBand = 3;
@@ -31,7 +31,7 @@ class GeqPage final : public QObject {
   static constexpr int kFaderHeight = 195;
   static constexpr int kGainBarWidth = 195;
 
-  GeqPage(QWidget* page, EditorHost& host);
+  GeqPage(QWidget* page, PageContext& context);
   ~GeqPage() override;
 
   // Band update. From a band fader's mouse move (sender = the fader, X and Y
@@ -80,8 +80,9 @@ class GeqPage final : public QObject {
   QAction* recievegeq;  // hidden, disabled
 
  private:
-  void buildBands(QWidget* page);
-  void buildFixedControls(QWidget* page);
+  void buildBands(QWidget* page, ControlRegistry& registry);
+  void buildFixedControls(QWidget* page, ControlRegistry& registry);
+  bool isLeftBand(int offset) const { return offset >= left_.offset && offset < left_.offset + left_.count; }
   void buildMenu(QWidget* page);
   void drawGrid();
   // When band `offset` is not at v yet: moves its marker to v (its fader's
@@ -90,6 +91,11 @@ class GeqPage final : public QObject {
   void sendControlChanges(int offset, int partner, int v, bool withPartner);
 
   EditorHost& host_;
+  // The map rows of the bands and gains.
+  const protocol::ParamEntry& left_;
+  const protocol::ParamEntry& right_;
+  const protocol::ParamEntry& leftGain_;
+  const protocol::ParamEntry& rightGain_;
   std::array<state::TMyImage*, kLastBand + 1> markers_{};
   std::array<state::TMyShape*, kLastBand + 1> faders_{};
   std::array<QLabel*, kLastBand + 1> labels_{};

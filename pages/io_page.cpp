@@ -2,7 +2,8 @@
 
 namespace pages {
 
-IoPage::IoPage(QWidget* page, GenericHandlers& handlers) {
+IoPage::IoPage(QWidget* page, PageContext& context) {
+  GenericHandlers& handlers = context.handlers;
   Image16 = addPageBackground(page, "Image16");
   input = addSelect(page, "input", "Input", {"Main In", "Pink Noise", "Digital In  XLR", "Digital In  Optical"}, 1,
                     {16, 16, 220, 120}, 0);
@@ -15,6 +16,8 @@ IoPage::IoPage(QWidget* page, GenericHandlers& handlers) {
   Noiseshaper = addCheckBox(page, "Noiseshaper", "Noise Shaper", {504, 100, 130, 20});
   wordclock = addCheckBox(page, "wordclock", "Check for Wordclock ", {16, 210, 220, 20});
 
+  for (state::TMySelect* s : {input, digout, digitype, Dither, clksource}) context.bound(s);
+  context.bound(Noiseshaper);
   for (state::TMySelect* s : {digout, digitype, Dither, clksource}) handlers.bindSelect(s);
   QObject::connect(wordclock, &QCheckBox::toggled, wordclock, [&handlers, this] { handlers.wordclockClick(wordclock); });
   handlers.setClockControls(clksource, input, wordclock);

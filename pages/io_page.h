@@ -2,13 +2,13 @@
 // The "IO | Util" page: input source, output routing, digital output format,
 // dither, noise shaping and clock source.
 
-#include "pages/generic_handlers.h"
+#include "pages/page_context.h"
 
 namespace pages {
 
-class IoPage {
+class IoPage final : public EditorPage {
  public:
-  IoPage(QWidget* page, GenericHandlers& handlers);
+  IoPage(QWidget* page, PageContext& context);
 
   state::TMyImage* Image16;  // background
   state::TMySelect* input;

@@ -2,7 +2,8 @@
 
 namespace pages {
 
-ModulesPage::ModulesPage(QWidget* page, GenericHandlers& handlers) {
+ModulesPage::ModulesPage(QWidget* page, PageContext& context) {
+  GenericHandlers& handlers = context.handlers;
   MEMMODULE = addSelect(page, "MEMMODULE", "MEMMODULE", {"GEQ", "PEQ", "DEQ", "WIDTH", "DYN", "IO"}, 1,
                         {16, 16, 200, 140}, -1);
   sourcechannel = addSelect(page, "sourcechannel", "Source Channel", {"Left", "Right", "Stereo"}, 1,
@@ -11,7 +12,8 @@ ModulesPage::ModulesPage(QWidget* page, GenericHandlers& handlers) {
                             {390, 16, 150, 90}, -1);
   CompareModule = addCheckBox(page, "CompareModule", "Compare Module", {16, 170, 160, 20});
   CompareAll = addCheckBox(page, "CompareAll", "CompareAll", {16, 194, 160, 20});
-  for (state::TMySelect* s : {MEMMODULE, sourcechannel, GEQRecallMode}) handlers.bindSelect(s);
+  for (state::TMySelect* s : {MEMMODULE, sourcechannel, GEQRecallMode}) handlers.bindSelect(context.bound(s));
+  for (state::TMyCheckBox* b : {CompareModule, CompareAll}) context.bound(b);
 }
 
 }  // namespace pages

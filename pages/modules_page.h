@@ -1,13 +1,13 @@
 #pragma once
 // The hidden "modules" page: the memory module's settings.
 
-#include "pages/generic_handlers.h"
+#include "pages/page_context.h"
 
 namespace pages {
 
-class ModulesPage {
+class ModulesPage final : public EditorPage {
  public:
-  ModulesPage(QWidget* page, GenericHandlers& handlers);
+  ModulesPage(QWidget* page, PageContext& context);
 
   state::TMySelect* MEMMODULE;
   state::TMySelect* sourcechannel;

@@ -2,7 +2,8 @@
 
 namespace pages {
 
-RtaPage::RtaPage(QWidget* page, GenericHandlers& handlers) {
+RtaPage::RtaPage(QWidget* page, PageContext& context) {
+  GenericHandlers& handlers = context.handlers;
   Image22 = addPageBackground(page, "Image22");
   // Until the device reports them, the analyser's selections show nothing.
   constexpr int kNone = -1;
@@ -30,8 +31,9 @@ RtaPage::RtaPage(QWidget* page, GenericHandlers& handlers) {
 
   for (state::TMySelect* s : {rtainput, rtachannels, rtapage, RTArange, rtaRate, Micinput, Peakrate, meterpage,
                               meterinput, Meterweight}) {
-    handlers.bindSelect(s);
+    handlers.bindSelect(context.bound(s));
   }
+  for (state::TMyCheckBox* b : {phantom, autolevel, Noisecorrect, sendmetervalues}) context.bound(b);
   for (state::TMyCheckBox* b : {phantom, autolevel, sendmetervalues}) handlers.bindCheckBox(b);
 }
 

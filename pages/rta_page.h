@@ -1,13 +1,13 @@
 #pragma once
 // The "RTA & Meter" page: analyser and level-meter settings.
 
-#include "pages/generic_handlers.h"
+#include "pages/page_context.h"
 
 namespace pages {
 
-class RtaPage {
+class RtaPage final : public EditorPage {
  public:
-  RtaPage(QWidget* page, GenericHandlers& handlers);
+  RtaPage(QWidget* page, PageContext& context);
 
   state::TMyImage* Image22;  // background
   state::TMySelect* rtainput;

@@ -2,13 +2,13 @@
 // The "ScreenDump" page: the selectors that switch the device's own display
 // to a menu screen and page.
 
-#include "pages/generic_handlers.h"
+#include "pages/page_context.h"
 
 namespace pages {
 
-class ScreenDumpPage {
+class ScreenDumpPage final : public EditorPage {
  public:
-  ScreenDumpPage(QWidget* page, GenericHandlers& handlers);
+  ScreenDumpPage(QWidget* page, PageContext& context);
 
   state::TMySelect* Menuscreensel;
   state::TMySelect* pageselector;

@@ -1,6 +1,6 @@
 #include "protocol/parameter_map.h"
 
-#include <array>
+#include <algorithm>
 
 namespace protocol {
 namespace {
@@ -8,81 +8,99 @@ namespace {
 using E = Encoding;
 using R = Received;
 
-// module, offset, count, step, control, encoding, pair, sent, dump, dumpStep, received
+// module, offset, count, step, name, encoding, sent, dump, dumpStep, received[, dump form]
 constexpr std::array kMap{
-    // Module 0: graphic EQ.
-    ParamEntry{0, 0, 1, 1, "linksrechts", E::ItemIndex, false, true, -1, 0, R::Ignored},
-    ParamEntry{0, 1, 1, 1, "trueresponce", E::Flag, false, true, 11, 0, R::CheckImage},
-    ParamEntry{0, 3, 31, 1, "geql", E::GainCode, false, true, 13, 2, R::GeqBand},
-    ParamEntry{0, 34, 31, 1, "geqr", E::GainCode, false, true, 14, 2, R::GeqBand},
-    ParamEntry{0, 65, 1, 1, "MyShape1", E::GainCode, false, true, 75, 0, R::GeqGain},
-    ParamEntry{0, 66, 1, 1, "MyShape2", E::GainCode, false, true, 76, 0, R::GeqGain},
-    // Module 1: parametric EQ, ten bands per side, five dump bytes per band.
-    ParamEntry{1, 3, 10, 1, "peqbandwidth", E::PeqBandwidth, false, true, 82, 5, R::PeqField},
-    ParamEntry{1, 13, 10, 1, "peqbandwidth", E::PeqBandwidth, false, true, 132, 5, R::PeqField},
-    ParamEntry{1, 24, 10, 2, "scale", E::Pair, true, true, 83, 5, R::PeqField},
-    ParamEntry{1, 44, 10, 2, "scale", E::Pair, true, true, 133, 5, R::PeqField},
-    ParamEntry{1, 63, 10, 1, "scale", E::GainCode, false, true, 85, 5, R::PeqField},
-    ParamEntry{1, 73, 10, 1, "scale", E::GainCode, false, true, 135, 5, R::PeqField},
-    ParamEntry{1, 83, 10, 1, "Peqmode", E::PeqType, false, true, 86, 5, R::PeqField},
-    ParamEntry{1, 93, 10, 1, "Peqmode", E::PeqType, false, true, 136, 5, R::PeqField},
-    // Module 2: dynamic EQ band gains.
-    ParamEntry{2, 3, 6, 1, "Deq_gain", E::InvertedPosition, false, true, 189, 11, R::Ignored},
+    // Module 0: graphic EQ. The bands interleave left/right in the dump.
+    ParamEntry{0, 0, 1, 1, "linksrechts", E::ItemIndex, true, -1, 0, R::Ignored},
+    ParamEntry{0, 1, 1, 1, "trueresponce", E::Flag, true, 11, 0, R::CheckImage},
+    ParamEntry{0, 3, 31, 1, "geql", E::GainCode, true, 13, 2, R::GeqBand},
+    ParamEntry{0, 34, 31, 1, "geqr", E::GainCode, true, 14, 2, R::GeqBand},
+    ParamEntry{0, 65, 1, 1, "MyShape1", E::GainCode, true, 75, 0, R::GeqGain},
+    ParamEntry{0, 66, 1, 1, "MyShape2", E::GainCode, true, 76, 0, R::GeqGain},
+    // Module 1: parametric EQ, ten bands per side, five dump bytes per band
+    // (bandwidth, frequency pair, gain, type).
+    ParamEntry{1, 3, 10, 1, "PeqLeft.BwIndex", E::PeqBandwidth, true, 82, 5, R::PeqField},
+    ParamEntry{1, 13, 10, 1, "PeqRight.BwIndex", E::PeqBandwidth, true, 132, 5, R::PeqField},
+    ParamEntry{1, 24, 10, 2, "PeqLeft.Freq", E::Pair, true, 83, 5, R::PeqField},
+    ParamEntry{1, 44, 10, 2, "PeqRight.Freq", E::Pair, true, 133, 5, R::PeqField},
+    ParamEntry{1, 63, 10, 1, "PeqLeft.GainIndex", E::GainCode, true, 85, 5, R::PeqField},
+    ParamEntry{1, 73, 10, 1, "PeqRight.GainIndex", E::GainCode, true, 135, 5, R::PeqField},
+    ParamEntry{1, 83, 10, 1, "PeqLeft.BandType", E::PeqType, true, 86, 5, R::PeqField},
+    ParamEntry{1, 93, 10, 1, "PeqRight.BandType", E::PeqType, true, 136, 5, R::PeqField},
+    // Module 2: dynamic EQ band gains (the slider edits the selected band).
+    ParamEntry{2, 3, 6, 1, "Deq_gain", E::InvertedPosition, true, 189, 11, R::Ignored},
     // Module 5: input/output, utility and delay; the dump holds offset o at 309 + o.
-    ParamEntry{5, 1, 1, 1, "input", E::ItemIndex, false, true, 310, 0, R::ItemIndex},
-    ParamEntry{5, 2, 1, 1, "digout", E::ItemIndex, false, true, 311, 0, R::ItemIndex},
-    ParamEntry{5, 3, 1, 1, "rtainput", E::ItemIndex, false, true, 312, 0, R::ItemIndex},
-    ParamEntry{5, 4, 1, 1, "clksource", E::ItemIndex, false, true, 313, 0, R::ItemIndex},
-    ParamEntry{5, 5, 1, 1, "gain", E::InvertedPosition, false, true, 314, 0, R::InvertedPosition},
-    ParamEntry{5, 6, 1, 1, "digitype", E::ItemIndex, false, true, 315, 0, R::ItemIndex},
-    ParamEntry{5, 7, 1, 1, "Noiseshaper", E::Flag, false, false, 316, 0, R::Checked},
-    ParamEntry{5, 8, 1, 1, "Dither", E::ItemIndex, false, true, 317, 0, R::ItemIndex},
-    ParamEntry{5, 9, 1, 1, "Delaypath", E::ItemIndex, false, true, 318, 0, R::ItemIndex},
-    ParamEntry{5, 10, 1, 1, "DelayUnits", E::ItemIndex, false, true, 319, 0, R::ItemIndex},
-    ParamEntry{5, 11, 1, 1, "delayl", E::Pair, true, true, 320, 0, R::Position},
-    ParamEntry{5, 13, 1, 1, "delayr", E::Pair, true, true, 322, 0, R::Position},
-    ParamEntry{5, 15, 1, 1, "temp", E::Pair, true, true, 324, 0, R::Position},
-    ParamEntry{5, 17, 1, 1, "noisegain", E::InvertedPosition, false, true, -1, 0, R::InvertedPosition},
+    ParamEntry{5, 1, 1, 1, "input", E::ItemIndex, true, 310, 0, R::ItemIndex},
+    ParamEntry{5, 2, 1, 1, "digout", E::ItemIndex, true, 311, 0, R::ItemIndex},
+    ParamEntry{5, 3, 1, 1, "rtainput", E::ItemIndex, true, 312, 0, R::ItemIndex},
+    ParamEntry{5, 4, 1, 1, "clksource", E::ItemIndex, true, 313, 0, R::ItemIndex},
+    ParamEntry{5, 5, 1, 1, "gain", E::InvertedPosition, true, 314, 0, R::Position},
+    ParamEntry{5, 6, 1, 1, "digitype", E::ItemIndex, true, 315, 0, R::ItemIndex},
+    ParamEntry{5, 7, 1, 1, "Noiseshaper", E::Flag, false, 316, 0, R::Checked, DumpForm::FlagExactlyOne},
+    ParamEntry{5, 8, 1, 1, "Dither", E::ItemIndex, true, 317, 0, R::ItemIndex},
+    ParamEntry{5, 9, 1, 1, "Delaypath", E::ItemIndex, true, 318, 0, R::ItemIndex},
+    ParamEntry{5, 10, 1, 1, "DelayUnits", E::ItemIndex, true, 319, 0, R::ItemIndex},
+    ParamEntry{5, 11, 1, 1, "delayl", E::Pair, true, 320, 0, R::Position},
+    ParamEntry{5, 13, 1, 1, "delayr", E::Pair, true, 322, 0, R::Position},
+    ParamEntry{5, 15, 1, 1, "temp", E::Pair, true, 324, 0, R::Position},
+    ParamEntry{5, 17, 1, 1, "noisegain", E::InvertedPosition, true, -1, 0, R::Position},
     // Module 6: feedback destroyer sliders.
-    ParamEntry{6, 2, 1, 1, "fbdmaxdepth", E::Position, false, true, -1, 0, R::Ignored},
-    ParamEntry{6, 3, 1, 1, "fbdsensitivity", E::Position, false, true, -1, 0, R::Ignored},
-    ParamEntry{6, 4, 1, 1, "fbdtreshhold", E::Position, false, true, -1, 0, R::Ignored},
+    ParamEntry{6, 2, 1, 1, "fbdmaxdepth", E::Position, true, -1, 0, R::Ignored},
+    ParamEntry{6, 3, 1, 1, "fbdsensitivity", E::Position, true, -1, 0, R::Ignored},
+    ParamEntry{6, 4, 1, 1, "fbdtreshhold", E::Position, true, -1, 0, R::Ignored},
     // Module 7: bypass; left and right flags interleave in the dump.
-    ParamEntry{7, 1, 6, 1, "Image3", E::Flag, false, true, 343, 2, R::Bypass},
-    ParamEntry{7, 7, 6, 1, "Image9", E::Flag, false, true, 344, 2, R::Bypass},
-    ParamEntry{7, 17, 1, 1, "allbypassedl", E::Flag, false, true, -1, 0, R::AllBypassed},
-    ParamEntry{7, 18, 1, 1, "allbypassedr", E::Flag, false, true, -1, 0, R::AllBypassed},
+    ParamEntry{7, 1, 6, 1, "Image3", E::Flag, true, 343, 2, R::Bypass},
+    ParamEntry{7, 7, 6, 1, "Image9", E::Flag, true, 344, 2, R::Bypass},
+    ParamEntry{7, 17, 1, 1, "allbypassedl", E::Flag, true, -1, 0, R::AllBypassed},
+    ParamEntry{7, 18, 1, 1, "allbypassedr", E::Flag, true, -1, 0, R::AllBypassed},
     // Module 9: analyser.
-    ParamEntry{9, 0, 1, 1, "rtapage", E::ItemIndexPlusOne, false, true, -1, 0, R::ItemIndexMinusOne},
-    ParamEntry{9, 1, 1, 1, "rtachannels", E::ItemIndex, false, true, -1, 0, R::ItemIndex},
-    ParamEntry{9, 2, 1, 1, "levelmax", E::Position, false, true, -1, 0, R::Position},
-    ParamEntry{9, 3, 1, 1, "rtamax", E::Position, false, false, -1, 0, R::Position},
-    ParamEntry{9, 4, 1, 1, "RTArange", E::ItemIndex, false, true, -1, 0, R::ItemIndex},
-    ParamEntry{9, 6, 1, 1, "Noisecorrect", E::Flag, false, false, -1, 0, R::Checked},
-    ParamEntry{9, 7, 1, 1, "Micinput", E::ItemIndex, false, true, -1, 0, R::ItemIndex},
-    ParamEntry{9, 8, 1, 1, "autolevel", E::Flag, false, true, -1, 0, R::Checked},
-    ParamEntry{9, 9, 1, 1, "rtaRate", E::ItemIndex, false, true, -1, 0, R::ItemIndex},
-    ParamEntry{9, 10, 1, 1, "Peakrate", E::ItemIndex, false, true, -1, 0, R::ItemIndex},
-    ParamEntry{9, 11, 1, 1, "linesensi", E::Position, false, true, -1, 0, R::Position},
-    ParamEntry{9, 12, 1, 1, "micsensi", E::Position, false, true, -1, 0, R::Position},
-    ParamEntry{9, 13, 1, 1, "phantom", E::Flag, false, true, -1, 0, R::Checked},
-    // Module 11: memory module settings (the last two are never sent or set).
-    ParamEntry{11, 1, 1, 1, "sourcechannel", E::ItemIndex, false, true, -1, 0, R::ChannelMode},
-    ParamEntry{11, 2, 1, 1, "presetmemory", E::Position, false, true, -1, 0, R::Ignored},
-    ParamEntry{11, 3, 1, 1, "MEMMODULE", E::ItemIndex, false, true, -1, 0, R::Ignored},
-    ParamEntry{11, 4, 1, 1, "CompareModule", E::Flag, false, false, -1, 0, R::Ignored},
-    ParamEntry{11, 5, 1, 1, "CompareAll", E::Flag, false, false, -1, 0, R::Ignored},
-    ParamEntry{11, 6, 1, 1, "GEQRecallMode", E::ItemIndex, false, true, -1, 0, R::Ignored},
+    ParamEntry{9, 0, 1, 1, "rtapage", E::ItemIndexPlusOne, true, -1, 0, R::ItemIndex},
+    ParamEntry{9, 1, 1, 1, "rtachannels", E::ItemIndex, true, -1, 0, R::ItemIndex},
+    ParamEntry{9, 2, 1, 1, "levelmax", E::Position, true, -1, 0, R::Position},
+    ParamEntry{9, 3, 1, 1, "rtamax", E::Position, false, -1, 0, R::Position},
+    ParamEntry{9, 4, 1, 1, "RTArange", E::ItemIndex, true, -1, 0, R::ItemIndex},
+    ParamEntry{9, 6, 1, 1, "Noisecorrect", E::Flag, false, -1, 0, R::Checked},
+    ParamEntry{9, 7, 1, 1, "Micinput", E::ItemIndex, true, -1, 0, R::ItemIndex},
+    ParamEntry{9, 8, 1, 1, "autolevel", E::Flag, true, -1, 0, R::Checked},
+    ParamEntry{9, 9, 1, 1, "rtaRate", E::ItemIndex, true, -1, 0, R::ItemIndex},
+    ParamEntry{9, 10, 1, 1, "Peakrate", E::ItemIndex, true, -1, 0, R::ItemIndex},
+    ParamEntry{9, 11, 1, 1, "linesensi", E::Position, true, -1, 0, R::Position},
+    ParamEntry{9, 12, 1, 1, "micsensi", E::Position, true, -1, 0, R::Position},
+    ParamEntry{9, 13, 1, 1, "phantom", E::Flag, true, -1, 0, R::Checked},
+    // Module 11: memory module settings (the two compare boxes are never sent or set).
+    ParamEntry{11, 1, 1, 1, "sourcechannel", E::ItemIndex, true, -1, 0, R::ChannelMode},
+    ParamEntry{11, 2, 1, 1, "presetmemory", E::Position, true, -1, 0, R::Ignored},
+    ParamEntry{11, 3, 1, 1, "MEMMODULE", E::ItemIndex, true, -1, 0, R::Ignored},
+    ParamEntry{11, 4, 1, 1, "CompareModule", E::Flag, false, -1, 0, R::Ignored},
+    ParamEntry{11, 5, 1, 1, "CompareAll", E::Flag, false, -1, 0, R::Ignored},
+    ParamEntry{11, 6, 1, 1, "GEQRecallMode", E::ItemIndex, true, -1, 0, R::Ignored},
     // Module 12: meters.
-    ParamEntry{12, 0, 1, 1, "meterpage", E::ItemIndexPlusOne, false, true, -1, 0, R::ItemIndexMinusOne},
-    ParamEntry{12, 1, 1, 1, "meterinput", E::ItemIndex, false, true, -1, 0, R::ItemIndex},
-    ParamEntry{12, 2, 1, 1, "Meterweight", E::ItemIndex, false, true, -1, 0, R::ItemIndex},
-    ParamEntry{12, 127, 1, 1, "sendmetervalues", E::Flag, false, true, -1, 0, R::Ignored},
+    ParamEntry{12, 0, 1, 1, "meterpage", E::ItemIndexPlusOne, true, -1, 0, R::ItemIndex},
+    ParamEntry{12, 1, 1, 1, "meterinput", E::ItemIndex, true, -1, 0, R::ItemIndex},
+    ParamEntry{12, 2, 1, 1, "Meterweight", E::ItemIndex, true, -1, 0, R::ItemIndex},
+    ParamEntry{12, 127, 1, 1, "sendmetervalues", E::Flag, true, -1, 0, R::Ignored},
     // The device's menu screen, and the page of the screen shown (sent with
     // the screen's item index as its module byte).
-    ParamEntry{kModuleMenuScreen, 0, 1, 1, "Menuscreensel", E::MenuScreen, false, true, -1, 0, R::MenuScreen},
-    ParamEntry{kModuleScreenPage, 0, 1, 1, "pageselector", E::ScreenPage, false, true, -1, 0, R::Ignored},
+    ParamEntry{kModuleMenuScreen, 0, 1, 1, "Menuscreensel", E::MenuScreen, true, -1, 0, R::MenuScreen},
+    ParamEntry{kModuleScreenPage, 0, 1, 1, "pageselector", E::ScreenPage, true, -1, 0, R::Ignored},
 };
+
+// Dynamic EQ band b sits at 189 + 11b: gain (a map parameter), threshold,
+// ratio, attack pair, release pair, mode, frequency pair, bandwidth.
+constexpr std::array<DumpField, static_cast<std::size_t>(DumpFieldId::Count)> kDumpFields{{
+    {"SelectedDeqBand", 188, 1, 0, false},
+    {"Deqrec.treshold", 190, 6, 11, false},
+    {"Deqrec.ratio", 191, 6, 11, false},
+    {"Deqrec.attack", 192, 6, 11, true, true},
+    {"Deqrec.release", 194, 6, 11, true, true},
+    {"Deqrec.mode", 196, 6, 11, false},
+    {"Deqrec.frq", 197, 6, 11, true},
+    {"Deqrec.bndwdth", 199, 6, 11, false},
+    {"stereolink", 359, 1, 0, false},
+    {"presetname", 360, kPresetNameLength, 1, false},
+}};
+
+std::uint8_t toByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 0x7F)); }
 
 }  // namespace
 
@@ -107,11 +125,100 @@ std::optional<ParamRef> findParameter(std::uint8_t module, std::uint8_t offset) 
   return std::nullopt;
 }
 
-const ParamEntry* findControl(std::string_view control) {
+const ParamEntry* findControl(std::string_view name) {
+  const ParamEntry* found = nullptr;
   for (const ParamEntry& e : kMap) {
-    if (e.control == control) return &e;
+    if (e.name != name) continue;
+    if (found) return nullptr;
+    found = &e;
   }
-  return nullptr;
+  return found;
+}
+
+ValueBytes encode(const ParamEntry& entry, int v) {
+  ValueBytes out;
+  switch (entry.encoding) {
+    case E::Pair:
+      v = std::clamp(v, 0, 0x3FFF);
+      out.bytes = {static_cast<std::uint8_t>(v / 128), static_cast<std::uint8_t>(v % 128)};
+      out.length = 2;
+      return out;
+    case E::Flag:
+      out.bytes[0] = v ? 1 : 0;
+      return out;
+    case E::ItemIndexPlusOne:
+    case E::ScreenPage:
+      out.bytes[0] = toByte(v + 1);
+      return out;
+    case E::MenuScreen:
+      // The device's menu screens have no code 10: MEM is 11, METER 12.
+      out.bytes[0] = toByte(v > 9 ? v + 1 : v);
+      return out;
+    case E::InvertedPosition:
+      out.bytes[0] = toByte(60 - v);
+      return out;
+    case E::ItemIndex:
+    case E::GainCode:
+    case E::Position:
+    case E::PeqBandwidth:
+    case E::PeqType:
+      out.bytes[0] = toByte(v);
+      return out;
+  }
+  return out;
+}
+
+int decode(const ParamEntry& entry, std::span<const std::uint8_t> bytes, Source source) {
+  if (bytes.empty()) return 0;
+  const int v = bytes[0];
+  switch (entry.encoding) {
+    case E::Pair:
+      return pairValue(bytes[0], bytes.size() > 1 ? bytes[1] : 0);
+    case E::Flag:
+      if (source == Source::Dump && entry.dumpForm == DumpForm::FlagExactlyOne) return v == 1 ? 1 : 0;
+      return v & 1;
+    case E::ItemIndexPlusOne:
+    case E::ScreenPage:
+      return v - 1;
+    case E::MenuScreen:
+      return v <= 10 ? v : v - 1;
+    case E::InvertedPosition:
+      return 60 - v;
+    case E::ItemIndex:
+    case E::GainCode:
+    case E::Position:
+    case E::PeqBandwidth:
+    case E::PeqType:
+      return v;
+  }
+  return v;
+}
+
+const DumpField& dumpField(DumpFieldId id) { return kDumpFields[static_cast<std::size_t>(id)]; }
+
+std::optional<int> readDumpField(std::span<const std::uint8_t> dump, DumpFieldId id, int index) {
+  const DumpField& f = dumpField(id);
+  if (index < 0 || index >= f.count) return std::nullopt;
+  const std::size_t at = static_cast<std::size_t>(f.dump + index * f.step);
+  const std::size_t width = f.pair ? 2 : 1;
+  if (at + width > dump.size()) return std::nullopt;
+  if (!f.pair) return dump[at];
+  const int value = pairValue(dump[at], dump[at + 1]);
+  return f.low8 ? value % 256 : value;
+}
+
+void writeDumpField(std::span<std::uint8_t> dump, DumpFieldId id, int index, int value) {
+  const DumpField& f = dumpField(id);
+  if (index < 0 || index >= f.count) return;
+  const std::size_t at = static_cast<std::size_t>(f.dump + index * f.step);
+  if (at + (f.pair ? 2 : 1) > dump.size()) return;
+  if (f.pair) {
+    value = std::clamp(value, 0, 0x3FFF);
+    dump[at] = static_cast<std::uint8_t>(value / 128);
+    dump[at + 1] = static_cast<std::uint8_t>(value % 128);
+  } else {
+    dump[at] = toByte(value);
+  }
 }
 
 }  // namespace protocol

@@ -4,6 +4,6 @@
 # end-to-end test over a JACK server of its own.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing_packages
-configure_and_build -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=ON
+configure_and_build -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=ON -DQUORVANE_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

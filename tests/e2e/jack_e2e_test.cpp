@@ -42,7 +42,8 @@ void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
   QStringList errors;
   form.setErrorSink([&](const QString& text) { errors << text; });
   std::vector<midi::Bytes> dumps;
-  form.setDecoder(protocol::kFullDump, [&](const midi::Bytes& m) { dumps.push_back(m); });
+  QObject::connect(&form.incoming(), &pages::IncomingRecords::fullDump,
+                   [&](const protocol::FullDump&, std::span<const std::uint8_t> m) { dumps.emplace_back(m.begin(), m.end()); });
   form.logging->setChecked(true);
 
   // The device's MIDI out is our input and the other way round.

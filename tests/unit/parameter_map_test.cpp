@@ -41,7 +41,7 @@ TEST(ParameterMap, ParametricBandsFiveBytesApart) {
   EXPECT_FALSE(findParameter(1, 25));
   EXPECT_FALSE(findParameter(1, 43));
   EXPECT_FALSE(findParameter(1, 103));
-  EXPECT_TRUE(findParameter(1, 24)->entry->pair);
+  EXPECT_TRUE(findParameter(1, 24)->entry->pair());
 }
 
 TEST(ParameterMap, IoDelayAndBypass) {
@@ -60,7 +60,7 @@ TEST(ParameterMap, IoDelayAndBypass) {
 }
 
 TEST(ParameterMap, MenuScreenAnswersEveryOffset) {
-  for (int o : {0, 1, 99}) EXPECT_EQ(findParameter(127, static_cast<std::uint8_t>(o))->entry->control, "Menuscreensel");
+  for (int o : {0, 1, 99}) EXPECT_EQ(findParameter(127, static_cast<std::uint8_t>(o))->entry->name, "Menuscreensel");
   EXPECT_FALSE(findParameter(3, 0));
 }
 
@@ -83,10 +83,10 @@ TEST(ParameterMap, NoAddressTwiceAndEveryDumpByteInsideTheDump) {
       EXPECT_TRUE(addresses.insert({e.module, offset}).second) << int(e.module) << "/" << offset;
       if (e.dump < 0) continue;
       const int at = e.dump + i * e.dumpStep;
-      for (int k = 0; k < (e.pair ? 2 : 1); ++k) {
+      for (int k = 0; k < e.length(); ++k) {
         EXPECT_TRUE(dumpBytes.insert(at + k).second) << "dump byte " << at + k << " twice";
         EXPECT_GE(at + k, 7);
-        EXPECT_LT(at + k, protocol::kDumpPresetName);
+        EXPECT_LT(at + k, protocol::dumpField(protocol::DumpFieldId::PresetName).dump);
       }
     }
   }

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "device/screen_render.h"
+#include "device/virtual_deq2496.h"
+#include "midi/hex.h"
 #include "protocol/screen_dump.h"
+#include "protocol/sysex.h"
 #include "state/jpeg_file.h"
 
 namespace {
@@ -212,6 +215,31 @@ TEST(ScreenRender, TextIsCutAtThePicturesEdges) {
   device::drawText(question, 0, 0, "??");
   EXPECT_EQ(unknown, question);
   EXPECT_GT(question.litCount(), 0);
+}
+
+TEST(VirtualDeviceScreen, AnswersTheScreenDumpRequestWithItsDisplay) {
+  device::VirtualDeq2496 deq(0x13);
+  const auto replies = deq.receive(midi::HexToStream(protocol::screenDumpRequestText(0x13)));
+  ASSERT_EQ(replies.size(), 1u);
+  const Bytes& r = replies[0];
+  ASSERT_EQ(r.size(), static_cast<std::size_t>(kScreenDumpLength));
+  EXPECT_EQ(Bytes(r.begin(), r.begin() + 7), (Bytes{0xF0, 0x00, 0x20, 0x32, 0x13, 0x12, 0x36}));
+  EXPECT_EQ(r.back(), 0xF7);
+  for (std::size_t k = 1; k + 1 < r.size(); ++k) ASSERT_LT(r[k], 0x80) << k;
+
+  const ScreenPicture shown = protocol::decodeScreenDump(r);
+  EXPECT_GT(shown.litCount(), 0);
+  EXPECT_LT(shown.litCount(), kScreenWidth * kScreenHeight);
+  EXPECT_EQ(shown, device::renderDisplay({.menuScreen = "GEQ", .page = 1, .presetName = "Virtual Setup"}));
+
+  // The display follows the preset name.
+  deq.setPresetName("Room 2");
+  EXPECT_NE(protocol::decodeScreenDump(deq.screenDump()), shown);
+  EXPECT_EQ(protocol::decodeScreenDump(deq.screenDump()),
+            device::renderDisplay({.menuScreen = "GEQ", .page = 1, .presetName = "Room 2"}));
+
+  // Another device's request gets no answer.
+  EXPECT_TRUE(deq.receive(midi::HexToStream(protocol::screenDumpRequestText(0x14))).empty());
 }
 
 TEST(ScreenRender, DisplayShowsMenuScreenPageAndName) {

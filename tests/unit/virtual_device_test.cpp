@@ -40,7 +40,7 @@ TEST(VirtualDevice, DataRequestForMemoryZeroGivesTheFullDump) {
   // Every byte between the header and F7 is a MIDI data byte.
   for (std::size_t k = 1; k + 1 < dump.size(); ++k) EXPECT_LT(dump[k], 0x80) << k;
   EXPECT_EQ(dump[13], 30);                         // flat graphic EQ
-  EXPECT_EQ(dump[protocol::kDumpStereoLink], 1);  // stereo
+  EXPECT_EQ(protocol::readDumpField(dump, protocol::DumpFieldId::StereoLink), 1);  // stereo
   EXPECT_EQ(std::string(dump.begin() + 360, dump.begin() + 376), "Virtual Setup   ");
 }
 

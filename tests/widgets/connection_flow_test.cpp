@@ -258,16 +258,25 @@ void ConnectionFlowTest::incomingMessagesAreLoggedAndDispatched() {
   Harness h;
   h.tickInput(0);
   h.quiet();
-  std::vector<std::pair<int, Bytes>> decoded;
-  for (auto fn : {protocol::kFullDump, protocol::kParamChange, protocol::kMeters, protocol::kScreenDump}) {
-    h.f().setDecoder(fn, [&decoded, fn](const Bytes& m) { decoded.emplace_back(fn, m); });
-  }
+  std::vector<int> decoded;
+  std::vector<protocol::ParamChangeMessage> changes;
+  auto& in = h.f().incoming();
+  QObject::connect(&in, &pages::IncomingRecords::fullDump, [&] { decoded.push_back(protocol::kFullDump); });
+  QObject::connect(&in, &pages::IncomingRecords::meters, [&] { decoded.push_back(protocol::kMeters); });
+  QObject::connect(&in, &pages::IncomingRecords::screenDump, [&] { decoded.push_back(protocol::kScreenDump); });
+  QObject::connect(&in, &pages::IncomingRecords::paramChange, [&](const protocol::ParamChangeMessage& c) {
+    decoded.push_back(protocol::kParamChange);
+    changes.push_back(c);
+  });
   h.f().logging->setChecked(true);
 
   const Bytes change = message({0xF0, 0x00, 0x20, 0x32, 0x05, 0x12, 0x22, 0x00, 0x00, 0x28, 0x01, 0x00, 0xF7});
   h.receive(0, change);
   QCOMPARE(h.f().logLines().first(), QString("<Bytes>{ 13 }<SysEx>{F0 00 20 32 05 12 22 00 00 28 01 00 F7 }"));
-  QCOMPARE(decoded, (std::vector<std::pair<int, Bytes>>{{protocol::kParamChange, change}}));
+  QCOMPARE(decoded, std::vector<int>{protocol::kParamChange});
+  QCOMPARE(int(changes.at(0).module), 0);
+  QCOMPARE(int(changes.at(0).offset), 0x28);
+  QCOMPARE(int(changes.at(0).v), 0);
   QCOMPARE(int(h.f().RemoteState().DeviceId), 5);
   QVERIFY(h.f().Sysexin().isRunning());
   QVERIFY(h.f().CCin().isRunning());
@@ -300,7 +309,7 @@ void ConnectionFlowTest::foreignMessagesAreLoggedButNeitherDispatchedNorTakenAsD
   h.tickInput(0);
   h.quiet();
   int decoded = 0;
-  h.f().setDecoder(protocol::kParamChange, [&](const Bytes&) { ++decoded; });
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::paramChange, [&] { ++decoded; });
   h.f().logging->setChecked(true);
   h.receive(0, message({0xF0, 0x00, 0x20, 0x33, 0x44, 0x12, 0x22, 0x00, 0x00, 0x28, 0x01, 0x00, 0xF7}));
   h.receive(0, message({0xF0, 0x00, 0x20, 0x32, 0x44, 0x13, 0x22, 0x00, 0x00, 0x28, 0x01, 0x00, 0xF7}));
@@ -316,10 +325,11 @@ void ConnectionFlowTest::meterMessagesStartNoGuards() {
   h.tickOutput(0);
   h.quiet();
   h.takeSent();
-  int meters = 0;
-  h.f().setDecoder(protocol::kMeters, [&](const Bytes&) { ++meters; });
+  std::vector<int> levels;
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::meters,
+                   [&](const protocol::MeterValues& m) { levels.assign(m.levels.begin(), m.levels.end()); });
   h.receive(0, message({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26, 0x00, 0x01, 0x70, 0x00, 0x00, 0x00, 0x00, 0xF7}));
-  QCOMPARE(meters, 1);
+  QCOMPARE(levels, (std::vector<int>{240, 0, 0}));
   QVERIFY(!h.f().Sysexin().isRunning());
   QVERIFY(!h.f().CCin().isRunning());
   // An edit made while meters stream in still goes out.
@@ -334,7 +344,7 @@ void ConnectionFlowTest::presetCollectionTakesEveryMessage() {
   std::vector<Bytes> collected;
   int decoded = 0;
   h.f().setPresetCollector([&](const Bytes& m) { collected.push_back(m); });
-  h.f().setDecoder(protocol::kFullDump, [&](const Bytes&) { ++decoded; });
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump, [&] { ++decoded; });
   h.f().logging->setChecked(true);
   h.f().RemoteState().GatheringPresets = 1;
   const Bytes reply = message({0xF0, 0x00, 0x20, 0x32, 0x22, 0x12, 0x20, 0x05, 0xF7});
@@ -485,7 +495,8 @@ void ConnectionFlowTest::untickingAnOutputThatIsNotOpenIsNoError() {
 void ConnectionFlowTest::findsTheBuiltInVirtualDeviceAndReadsItsDump() {
   Harness h;
   std::vector<Bytes> dumps;
-  h.f().setDecoder(protocol::kFullDump, [&](const Bytes& m) { dumps.push_back(m); });
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump,
+                   [&](const protocol::FullDump&, std::span<const std::uint8_t> m) { dumps.emplace_back(m.begin(), m.end()); });
   h.tickInput(h.virtualInput());
   h.tickOutput(h.virtualOutput());
   Harness::deliver();

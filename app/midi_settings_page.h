@@ -1,0 +1,53 @@
+#pragma once
+// The "Midisettings" page: the two port lists with their captions, "Search
+// Device" and the device found, the traffic log with its switch, and Dump
+// Compare. It builds and lays out the widgets and writes the log; the
+// connection flow that the lists and buttons drive lives in the window.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+class TrafficLog;
+
+namespace state {
+class TMyImage;
+}
+
+namespace app {
+
+class MidiSettingsPage {
+ public:
+  explicit MidiSettingsPage(QWidget* page);
+
+  // ---- The traffic log, written only while "Logging Midi Codes" is ticked.
+  bool logging() const;
+  void logOutgoing(const QString& port, const std::string& hexText);
+  void logIncoming(std::span<const std::uint8_t> message);
+  void logShort(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+  QListWidget* lbxInputDevices;
+  QListWidget* lbxOutputDevices;
+  QLabel* Label22;   // the input in use
+  QLabel* Label24;   // the output in use
+  QPushButton* search;
+  QLabel* Label77;   // the device found
+  QCheckBox* loggingBox;
+  QPushButton* Button2;  // "Clear Log"
+  TrafficLog* memLog;
+  QCheckBox* dumpcompare;
+  QCheckBox* CheckBox1;  // "Show All"
+  QPlainTextEdit* Memo1;
+  QPushButton* btnSendSysEx;
+  state::TMyImage* MyImage1;
+};
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#pragma once
+// Which control shows which parameter, and how an incoming value reaches it.
+// Every control that carries a device address is bound here by its name in
+// the parameter map (a name the map does not have, or has twice, is an error
+// at start-up). An incoming value for a generic kind (item index, position,
+// checked, check image) is applied here, in one place; the pages register a
+// handler for their own kinds (graphic EQ band, parametric band field,
+// bypass, channel mode).
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "protocol/parameter_map.h"
+
+class QWidget;
+
+namespace pages {
+
+class ControlRegistry {
+ public:
+  using Handler = std::function<void(const protocol::ParamRef& ref, int value)>;
+
+  // Binds `control` to parameter `index` of the map row `name`: sets its
+  // address (when it carries one) and remembers it. Throws std::logic_error
+  // for an unknown or ambiguous name, an index outside the block, or a
+  // parameter bound twice.
+  const protocol::ParamEntry& bind(QWidget* control, std::string_view name, int index = 0);
+  // The row named `name`; throws std::logic_error like bind().
+  static const protocol::ParamEntry& entry(std::string_view name);
+
+  QWidget* control(const protocol::ParamEntry& entry, int index = 0) const;
+  // The parameter a bound control stands for.
+  std::optional<protocol::ParamRef> parameterOf(const QWidget* control) const;
+  std::vector<std::pair<protocol::ParamRef, QWidget*>> bindings() const;
+
+  // A page's handler for an incoming value of its own kind.
+  void setHandler(protocol::Received kind, Handler handler);
+  // Applies an incoming control value: the kind's handler where a page gave
+  // one, else the generic kinds on the bound control. Controls clamp the
+  // value and run their handlers only when it changes.
+  void apply(const protocol::ParamRef& ref, int value) const;
+
+ private:
+  using Key = std::pair<const protocol::ParamEntry*, int>;
+  std::map<Key, QWidget*> controls_;
+  std::map<protocol::Received, Handler> handlers_;
+};
+
+}  // namespace pages

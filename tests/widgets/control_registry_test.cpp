@@ -1,0 +1,126 @@
+// The control registry: every control that carries a parameter is bound
+// once, by its name in the map, with that parameter's address; an incoming
+// change reaches its control through the registry, and the control's own
+// handler then runs without sending anything back.
+
+#include <set>
+
+#include <QtTest>
+
+#include "harness.h"
+#include "pages/control_registry.h"
+#include "pages/geq_page.h"
+#include "pages/io_page.h"
+#include "pages/rta_page.h"
+#include "pages/screendump_page.h"
+
+using namespace testing_support;
+
+namespace {
+
+Bytes paramChange(std::uint8_t module, std::uint8_t offset, std::uint8_t length, std::uint8_t v, std::uint8_t u = 0) {
+  Bytes m{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, module, 0x00, offset, length, v};
+  if (length != 1) m.push_back(u);
+  m.push_back(0xF7);
+  return m;
+}
+
+}  // namespace
+
+class ControlRegistryTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void everyBoundControlOnceWithItsAddress();
+  void everyControlOfTheMapThatExistsIsBound();
+  void unknownOrRepeatedBindingsAreErrors();
+  void incomingChangesReachTheirControls();
+};
+
+void ControlRegistryTest::everyBoundControlOnceWithItsAddress() {
+  Harness h;
+  std::set<const QWidget*> seen;
+  const auto bindings = h.f().registry().bindings();
+  QVERIFY(bindings.size() > 62);  // the bands alone are 62
+  for (const auto& [ref, control] : bindings) {
+    QVERIFY2(seen.insert(control).second, qPrintable(control->objectName()));
+    if (auto* bound = dynamic_cast<const state::BoundParameter*>(control)) {
+      QCOMPARE(int(bound->MModnr), int(ref.module()));
+      QCOMPARE(int(bound->MOffset), int(ref.offset()));
+      QCOMPARE(int(bound->MLen), ref.entry->pair() ? 1 : 0);
+    }
+    QCOMPARE(h.f().registry().parameterOf(control)->entry, ref.entry);
+  }
+}
+
+void ControlRegistryTest::everyControlOfTheMapThatExistsIsBound() {
+  Harness h;
+  for (const protocol::ParamEntry& e : protocol::parameterMap()) {
+    const QString name = QString::fromLatin1(e.name.data(), qsizetype(e.name.size()));
+    if (e.count > 1) {
+      // A block: its controls carry the block's name and a number.
+      for (int i = 0; i < e.count; ++i) {
+        if (!h.f().findChild<QWidget*>(name + QString::number(i))) continue;
+        QVERIFY2(h.f().registry().control(e, i) == h.f().findChild<QWidget*>(name + QString::number(i)),
+                 qPrintable(name + QString::number(i)));
+      }
+      continue;
+    }
+    QWidget* w = h.f().findChild<QWidget*>(name);
+    if (!w) continue;  // a page still to come, or a band-record field
+    QVERIFY2(h.f().registry().control(e) == w, qPrintable(name));
+  }
+}
+
+void ControlRegistryTest::unknownOrRepeatedBindingsAreErrors() {
+  Harness h;
+  pages::ControlRegistry registry;
+  QWidget a, b;
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.bind(&a, "no such control"));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.bind(&a, "geql", 31));
+  registry.bind(&a, "phantom");
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.bind(&b, "phantom"));
+}
+
+void ControlRegistryTest::incomingChangesReachTheirControls() {
+  Harness h;
+  h.tickInput(0);
+  h.tickOutput(0);
+  h.quiet();
+  h.takeSent();
+  auto& rta = h.f().rtaPage();
+  auto& io = h.f().ioPage();
+  auto& sd = h.f().screenDumpPage();
+
+  h.receive(0, paramChange(9, 0, 1, 2));
+  QCOMPARE(rta.rtapage->ItemIndex(), 1);  // "2"
+  h.receive(0, paramChange(9, 0, 1, 0));
+  QCOMPARE(rta.rtapage->ItemIndex(), -1);
+  h.receive(0, paramChange(127, 5, 1, 11));
+  QCOMPARE(sd.Menuscreensel->ItemIndex(), 10);  // MEM
+  h.receive(0, paramChange(127, 0, 1, 12));
+  QCOMPARE(sd.Menuscreensel->ItemIndex(), 11);  // METER
+  h.receive(0, paramChange(9, 13, 1, 3));
+  QVERIFY(rta.phantom->isChecked());
+  h.receive(0, paramChange(5, 7, 1, 1));
+  QVERIFY(io.Noiseshaper->isChecked());
+  h.receive(0, paramChange(5, 4, 1, 4));  // clock source WClck: its handler ticks the option
+  QCOMPARE(io.clksource->ItemIndex(), 4);
+  QVERIFY(io.wordclock->isChecked());
+  h.receive(0, paramChange(0, 1, 1, 0));
+  QVERIFY(!h.f().geqPage().trueresponce->Checked());
+  // Right band 7 to +15 dB while "System Exclusive > Recieve" is on; not while it is off.
+  h.receive(0, paramChange(0, 40, 1, 0));
+  QCOMPARE(int(h.f().geqPage().GeqValues[40]), 0);
+  h.f().geqPage().SERecieve->setChecked(false);
+  h.receive(0, paramChange(0, 40, 1, 60));
+  QCOMPARE(int(h.f().geqPage().GeqValues[40]), 0);
+  // Unknown modules and offsets change nothing and raise nothing.
+  h.receive(0, paramChange(3, 0, 1, 1));
+  h.receive(0, paramChange(5, 12, 1, 1));
+  QVERIFY(h.errors.isEmpty());
+  // Every handler that ran was held back by the receive guard.
+  QVERIFY(h.takeSent().empty());
+}
+
+QTEST_MAIN(ControlRegistryTest)
+#include "control_registry_test.moc"
