@@ -224,6 +224,7 @@ void PeqPage::setBandwidthItems(const QStringList& items) {
     delete peqbandwidth_;
   }
   peqbandwidth_ = addSelect(page_, "peqbandwidth", "Bandwidth", items, 1, geometry, -1);
+  peqbandwidth_->setAutoFillBackground(true);
   peqbandwidth_->setVisible(visible);
   peqbandwidth_->raise();
   connect(peqbandwidth_, &state::TMySelect::clicked, this, [this] { peqbandwidthClick(); });
