@@ -50,11 +50,19 @@ std::vector<std::pair<ParamRef, QWidget*>> ControlRegistry::bindings() const {
   return out;
 }
 
-void ControlRegistry::setHandler(Received kind, Handler handler) { handlers_[kind] = std::move(handler); }
+void ControlRegistry::setHandler(Received kind, Handler handler, Origin origin) {
+  (origin == Origin::Dump ? dumpHandlers_ : handlers_)[kind] = std::move(handler);
+}
 
-void ControlRegistry::apply(const ParamRef& ref, int value) const {
+void ControlRegistry::apply(const ParamRef& ref, int value, Origin origin) const {
   const Received kind = ref.entry->received;
   if (kind == Received::Ignored) return;
+  if (origin == Origin::Dump) {
+    if (const auto it = dumpHandlers_.find(kind); it != dumpHandlers_.end()) {
+      it->second(ref, value);
+      return;
+    }
+  }
   if (const auto it = handlers_.find(kind); it != handlers_.end()) {
     it->second(ref, value);
     return;

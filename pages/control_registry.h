@@ -24,6 +24,9 @@ namespace pages {
 class ControlRegistry {
  public:
   using Handler = std::function<void(const protocol::ParamRef& ref, int value)>;
+  // Where an incoming value comes from: a parameter change, or a full dump
+  // (which some kinds apply differently, e.g. the graphic EQ bands always).
+  enum class Origin { Change, Dump };
 
   // Binds `control` to parameter `index` of the map row `name`: sets its
   // address (when it carries one) and remembers it. Throws std::logic_error
@@ -38,17 +41,20 @@ class ControlRegistry {
   std::optional<protocol::ParamRef> parameterOf(const QWidget* control) const;
   std::vector<std::pair<protocol::ParamRef, QWidget*>> bindings() const;
 
-  // A page's handler for an incoming value of its own kind.
-  void setHandler(protocol::Received kind, Handler handler);
+  // A page's handler for an incoming value of its own kind; one for values
+  // from a full dump where they are applied differently (else the change
+  // handler serves both).
+  void setHandler(protocol::Received kind, Handler handler, Origin origin = Origin::Change);
   // Applies an incoming control value: the kind's handler where a page gave
   // one, else the generic kinds on the bound control. Controls clamp the
   // value and run their handlers only when it changes.
-  void apply(const protocol::ParamRef& ref, int value) const;
+  void apply(const protocol::ParamRef& ref, int value, Origin origin = Origin::Change) const;
 
  private:
   using Key = std::pair<const protocol::ParamEntry*, int>;
   std::map<Key, QWidget*> controls_;
   std::map<protocol::Received, Handler> handlers_;
+  std::map<protocol::Received, Handler> dumpHandlers_;
 };
 
 }  // namespace pages

@@ -79,6 +79,23 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
   context.registry.setHandler(protocol::Received::GeqGain, [this](const protocol::ParamRef& ref, int v) {
     if (SERecieve->isChecked()) gchange(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
   });
+  // A full dump sets them whatever the menu says, with CCin held so that no
+  // control change goes back.
+  context.registry.setHandler(
+      protocol::Received::GeqBand,
+      [this](const protocol::ParamRef& ref, int v) {
+        host_.CCin().start();
+        change(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
+      },
+      ControlRegistry::Origin::Dump);
+  context.registry.setHandler(
+      protocol::Received::GeqGain,
+      [this](const protocol::ParamRef& ref, int v) { gchange(host_.mainWindow(), {}, 180 - 3 * v, ref.offset()); },
+      ControlRegistry::Origin::Dump);
+  // The dump's stereo byte: bit 0 links the two sides.
+  connect(&context.incoming, &IncomingRecords::dumpApplied, this, [this](const protocol::FullDump& dump) {
+    if (dump.stereoLink) stereolink->setChecked((*dump.stereoLink & 1) != 0);
+  });
 }
 
 GeqPage::~GeqPage() = default;
