@@ -21,9 +21,12 @@
 #include "app/traffic_log.h"
 #include "app/widgets.h"
 #include "pages/delay_page.h"
+#include "pages/deq_page.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
+#include "pages/links_page.h"
 #include "pages/modules_page.h"
+#include "pages/peq_page.h"
 #include "pages/rta_page.h"
 #include "pages/screendump_page.h"
 #include "protocol/decoders.h"
@@ -55,8 +58,8 @@ struct PageSpec {
 
 constexpr PageSpec kPages[kPageCount] = {
     {"GEQ", "GEQ", true, true, &make<pages::GeqPage>},
-    {"PEQ", "PEQ", true, true, nullptr},
-    {"DEQ", "DEQ", true, true, nullptr},
+    {"PEQ", "PEQ", true, true, &make<pages::PeqPage>},
+    {"DEQ", "DEQ", true, true, &make<pages::DeqPage>},
     {"FBD", "FBD", false, true, nullptr},
     {"WIDTH", "WIDTH", false, true, nullptr},
     {"DYN", "DYN", false, true, nullptr},
@@ -73,7 +76,7 @@ constexpr PageSpec kPages[kPageCount] = {
     {"info", "Info", true, true, nullptr},
     {"TabSheet1", "modules", false, false, &make<pages::ModulesPage>},
     {"TabSheet2", "TabSheet2", false, true, nullptr},
-    {"TabSheet3", "links", true, true, nullptr},
+    {"TabSheet3", "links", true, true, &make<pages::LinksPage>},
 };
 
 const char* const kInfoText =
@@ -193,6 +196,7 @@ void TForm1::buildPages() {
   for (int i = 0; i < kPageCount; ++i) {
     if (kPages[i].unit) pages_[static_cast<std::size_t>(i)] = kPages[i].unit(page(static_cast<Page>(i)), context_);
   }
+  connect(linksPage().updateall, &QPushButton::clicked, this, [this] { peqPage().updateallClick(); });
   pages::addPageBackground(page(kPageMemory), "Image19");
   pages::addPageBackground(page(kPageBypass), "Image20");
 
@@ -277,6 +281,9 @@ pages::RtaPage& TForm1::rtaPage() { return pageUnit<pages::RtaPage>(kPageRta); }
 pages::DelayPage& TForm1::delayPage() { return pageUnit<pages::DelayPage>(kPageDelay); }
 pages::ScreenDumpPage& TForm1::screenDumpPage() { return pageUnit<pages::ScreenDumpPage>(kPageScreenDump); }
 pages::ModulesPage& TForm1::modulesPage() { return pageUnit<pages::ModulesPage>(kPageModules); }
+pages::PeqPage& TForm1::peqPage() { return pageUnit<pages::PeqPage>(kPagePeq); }
+pages::DeqPage& TForm1::deqPage() { return pageUnit<pages::DeqPage>(kPageDeq); }
+pages::LinksPage& TForm1::linksPage() { return pageUnit<pages::LinksPage>(kPageLinks); }
 
 // ---------------------------------------------------------------- errors and log
 

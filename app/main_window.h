@@ -44,6 +44,9 @@ class RtaPage;
 class DelayPage;
 class ScreenDumpPage;
 class ModulesPage;
+class PeqPage;
+class DeqPage;
+class LinksPage;
 }  // namespace pages
 
 namespace app {
@@ -148,6 +151,9 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   pages::DelayPage& delayPage();
   pages::ScreenDumpPage& screenDumpPage();
   pages::ModulesPage& modulesPage();
+  pages::PeqPage& peqPage();
+  pages::DeqPage& deqPage();
+  pages::LinksPage& linksPage();
   pages::GenericHandlers& genericHandlers() { return generic_; }
   QWidget* page(Page index) const;
   // The lines of the traffic log, newest first.
