@@ -279,7 +279,12 @@ void PeqPage::updaterow(int r) {
   if (r < 1 || r > kBands) return;
   showBand(r);
   const int n = bands_.SelectedPeqBand;
-  if (n >= 1 && n <= kBands) StringGrid1->setCurrentCell(n, std::max(StringGrid1->currentColumn(), 1));
+  if (n < 1 || n > kBands || StringGrid1->currentRow() == n) return;
+  // Making the row current sets its band off when the row looks empty, so
+  // the row must show its band as it is now: a dump writes every band before
+  // it refreshes the rows one by one.
+  if (n != r) showBand(n);
+  StringGrid1->setCurrentCell(n, std::max(StringGrid1->currentColumn(), 1));
 }
 
 void PeqPage::StringGrid1Click() {

@@ -92,6 +92,7 @@ class PeqPageTest : public QObject {
   void feedbackDestroyerReadouts();
   void deviceChangesReachTheBandAndItsRow();
   void shownSideSwitchSelectsBandTen();
+  void refreshingARowKeepsTheSelectedBand();
 };
 
 void PeqPageTest::firstShowLeavesTheOffLayout() {
@@ -505,6 +506,31 @@ void PeqPageTest::shownSideSwitchSelectsBandTen() {
   h.channel().setMode(ChannelMode::Stereo);
   for (int r = 1; r <= 10; ++r) QCOMPARE(p.cell(0, r), QString("L+R %1").arg(r));
   QCOMPARE(p.cell(0, 0), QString("Peq nr"));
+}
+
+void PeqPageTest::refreshingARowKeepsTheSelectedBand() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.clickRow(3);
+  h.channel().setShownSide(ChannelMode::Right);  // band 10 selected, row 3 still current
+  h.takeSysEx();
+  // As a dump does: every band written first, then the rows refreshed.
+  for (state::PeqSide* side : {&h.bands().PeqLeft, &h.bands().PeqRight}) {
+    for (int n = 1; n <= 10; ++n) {
+      side->band(n)->BandType = 2;
+      side->band(n)->GainIndex = std::uint8_t(n);
+    }
+  }
+  h.f().Sysexin().start();
+  for (int r = 1; r <= 10; ++r) p.updaterow(r);
+  QCOMPARE(p.StringGrid1->currentRow(), 10);
+  QCOMPARE(p.Label25->text(), QString("10"));
+  for (int n = 1; n <= 10; ++n) {
+    QCOMPARE(int(h.bands().PeqLeft.band(n)->BandType), 2);
+    QCOMPARE(int(h.bands().PeqRight.band(n)->BandType), 2);
+    QCOMPARE(p.cell(1, n), QString("Auto (FBD)"));
+  }
+  QVERIFY(h.takeSysEx().empty());
 }
 
 QTEST_MAIN(PeqPageTest)
