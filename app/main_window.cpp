@@ -20,6 +20,7 @@
 #include "app/preset_strip.h"
 #include "app/traffic_log.h"
 #include "app/widgets.h"
+#include "pages/bypass_page.h"
 #include "pages/delay_page.h"
 #include "pages/deq_page.h"
 #include "pages/geq_page.h"
@@ -66,7 +67,7 @@ constexpr PageSpec kPages[kPageCount] = {
     {"UTIL", "UTIL", false, true, nullptr},
     {"IO", "IO | Util", true, true, &make<pages::IoPage>},
     {"Delay", "DELAY", true, true, &make<pages::DelayPage>},
-    {"BYPASS", "BYPASS", true, true, nullptr},
+    {"BYPASS", "BYPASS", true, true, &make<pages::BypassPage>},
     {"RTA", "RTA && Meter", true, true, &make<pages::RtaPage>},
     {"lockmodule", "Compare", false, false, nullptr},
     {"MEMORY", "Memory ", true, true, nullptr},
@@ -198,7 +199,6 @@ void TForm1::buildPages() {
   }
   connect(linksPage().updateall, &QPushButton::clicked, this, [this] { peqPage().updateallClick(); });
   pages::addPageBackground(page(kPageMemory), "Image19");
-  pages::addPageBackground(page(kPageBypass), "Image20");
 
   MyPanel1 = named(new state::TMyPanel(page(kPageLinks)), "MyPanel1");
   MyPanel1->setGeometry(16, 60, 300, 200);
@@ -210,8 +210,12 @@ void TForm1::buildPages() {
 void TForm1::buildStrip() {
   strip_ = std::make_unique<PresetStrip>(this);
   linksrechts = context_.bound(strip_->linksrechts);
-  connect(linksrechts, &state::TMySelect::clicked, &channelMode_,
-          [this] { channelMode_.setShownSide(linksrechts->ItemIndex()); });
+  connect(linksrechts, &state::TMySelect::clicked, this, [this] { linksrechtsClick(); });
+  // "show" chooses a side only in Dual Mono; switching to it re-sends the side shown.
+  connect(&channelMode_, &state::ChannelMode::modeChanged, this, [this](int mode) {
+    linksrechts->setEnabled(mode == state::ChannelMode::DualMono);
+    if (mode == state::ChannelMode::DualMono) linksrechtsClick();
+  });
   clone = strip_->clone;
   connect(clone, &QPushButton::clicked, this, [this] { cloneClick(); });
   presetname = strip_->presetname;
@@ -279,6 +283,7 @@ pages::GeqPage& TForm1::geqPage() { return pageUnit<pages::GeqPage>(kPageGeq); }
 pages::IoPage& TForm1::ioPage() { return pageUnit<pages::IoPage>(kPageIo); }
 pages::RtaPage& TForm1::rtaPage() { return pageUnit<pages::RtaPage>(kPageRta); }
 pages::DelayPage& TForm1::delayPage() { return pageUnit<pages::DelayPage>(kPageDelay); }
+pages::BypassPage& TForm1::bypassPage() { return pageUnit<pages::BypassPage>(kPageBypass); }
 pages::ScreenDumpPage& TForm1::screenDumpPage() { return pageUnit<pages::ScreenDumpPage>(kPageScreenDump); }
 pages::ModulesPage& TForm1::modulesPage() { return pageUnit<pages::ModulesPage>(kPageModules); }
 pages::PeqPage& TForm1::peqPage() { return pageUnit<pages::PeqPage>(kPagePeq); }
@@ -476,6 +481,13 @@ void TForm1::Timer2Timer() {
 }
 
 void TForm1::checkimage(state::TMyCheckImage* img, bool aan) { img->setChecked(aan); }
+
+void TForm1::linksrechtsClick() {
+  const int side = linksrechts->ItemIndex();
+  if (side < 0) return;
+  channelMode_.setShownSide(side);
+  sendParam(*registry_.parameterOf(linksrechts), side);
+}
 
 // ---------------------------------------------------------------- window events
 

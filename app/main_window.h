@@ -42,6 +42,7 @@ class GeqPage;
 class IoPage;
 class RtaPage;
 class DelayPage;
+class BypassPage;
 class ScreenDumpPage;
 class ModulesPage;
 class PeqPage;
@@ -132,6 +133,9 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   void dumpcompareClick();
   void Timer2Timer();
 
+  // The "show" selector: the side the parametric EQ shows and edits in
+  // Dual Mono; tells the device too.
+  void linksrechtsClick();
   // Sets a check image's state and picture; sends nothing.
   void checkimage(state::TMyCheckImage* img, bool aan);
 
@@ -149,6 +153,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   pages::IoPage& ioPage();
   pages::RtaPage& rtaPage();
   pages::DelayPage& delayPage();
+  pages::BypassPage& bypassPage();
   pages::ScreenDumpPage& screenDumpPage();
   pages::ModulesPage& modulesPage();
   pages::PeqPage& peqPage();

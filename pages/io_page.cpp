@@ -1,8 +1,23 @@
 #include "pages/io_page.h"
 
-namespace pages {
+#include <QFrame>
+#include <QLabel>
 
-IoPage::IoPage(QWidget* page, PageContext& context) {
+#include "state/number_format.h"
+
+namespace pages {
+namespace {
+
+QLabel* addText(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  return label;
+}
+
+}  // namespace
+
+IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   GenericHandlers& handlers = context.handlers;
   Image16 = addPageBackground(page, "Image16");
   input = addSelect(page, "input", "Input", {"Main In", "Pink Noise", "Digital In  XLR", "Digital In  Optical"}, 1,
@@ -16,11 +31,53 @@ IoPage::IoPage(QWidget* page, PageContext& context) {
   Noiseshaper = addCheckBox(page, "Noiseshaper", "Noise Shaper", {504, 100, 130, 20});
   wordclock = addCheckBox(page, "wordclock", "Check for Wordclock ", {16, 210, 220, 20});
 
+  Panel4 = new QFrame(page);
+  Panel4->setObjectName("Panel4");
+  Panel4->setFrameShape(QFrame::StyledPanel);
+  Panel4->setGeometry(16, 250, 420, 100);
+  Mode = addSelect(Panel4, "Mode", "Mode", {"Stereo", "Dual Mono"}, 2, {8, 6, 220, 46}, 0);
+  StaticText10 = addText(Panel4, "StaticText10", "Gain Offset", {8, 64, 90, 18});
+  gain = new state::TMyScrollBar(Qt::Horizontal, Panel4);
+  gain->setObjectName("gain");
+  gain->setGeometry(100, 64, 220, 18);
+  gain->setRange(0, 60);
+  gain->setPageStep(1);
+  gain->setValue(30);
+  StaticText64 = addText(Panel4, "StaticText64", "-60 dB", {330, 64, 80, 18});
+
   for (state::TMySelect* s : {input, digout, digitype, Dither, clksource}) context.bound(s);
   context.bound(Noiseshaper);
+  context.bound(gain);
   for (state::TMySelect* s : {digout, digitype, Dither, clksource}) handlers.bindSelect(s);
   QObject::connect(wordclock, &QCheckBox::toggled, wordclock, [&handlers, this] { handlers.wordclockClick(wordclock); });
   handlers.setClockControls(clksource, input, wordclock);
+
+  connect(Mode, &state::TMySelect::clicked, this, [this] { ModeClick(); });
+  connect(input, &state::TMySelect::clicked, this, [this] { inputClick(); });
+  connect(gain, &QScrollBar::valueChanged, this, [this] { gainChange(); });
+}
+
+void IoPage::ModeClick() {
+  const int item = Mode->ItemIndex();
+  if (item < 0) return;  // nothing selected: the mode stays as it is
+  const bool stereo = item == state::ChannelMode::Stereo;
+  // The side byte goes first, so that whatever follows the mode change
+  // (the "show" selector's message in Dual Mono) already carries it.
+  context_.host.ParamChange().Side = stereo ? 1 : 0;
+  context_.channelMode.setMode(stereo ? state::ChannelMode::Stereo : state::ChannelMode::DualMono);
+}
+
+void IoPage::inputClick() {
+  const int item = input->ItemIndex();
+  clksource->setEnabled(item == 0);
+  if (item < 0) return;
+  if (const auto ref = context_.registry.parameterOf(input)) context_.host.sendParam(*ref, item);
+}
+
+void IoPage::gainChange() {
+  const int p = gain->value();
+  StaticText64->setText(state::fixedText((p - 30) / 2.0, 1) + " dB");
+  if (const auto ref = context_.registry.parameterOf(gain)) context_.host.sendParam(*ref, p);
 }
 
 }  // namespace pages

@@ -1,8 +1,40 @@
 #include "pages/rta_page.h"
 
-namespace pages {
+#include <QLabel>
+#include <QProgressBar>
 
-RtaPage::RtaPage(QWidget* page, PageContext& context) {
+#include "state/number_format.h"
+
+namespace pages {
+namespace {
+
+QLabel* addText(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  return label;
+}
+
+state::TMyTrackBar* addTrackBar(QWidget* parent, const char* name, Qt::Orientation orientation, int maximum,
+                                int position, QRect geometry) {
+  auto* bar = new state::TMyTrackBar(orientation, parent);
+  bar->setObjectName(name);
+  bar->setGeometry(geometry);
+  bar->setRange(0, maximum);
+  bar->setPageStep(1);
+  bar->setValue(position);
+  bar->setTickPosition(orientation == Qt::Horizontal ? QSlider::TicksBelow : QSlider::TicksRight);
+  if (orientation == Qt::Vertical) {
+    // 0 at the top, as the device's meter scale.
+    bar->setInvertedAppearance(true);
+    bar->setInvertedControls(true);
+  }
+  return bar;
+}
+
+}  // namespace
+
+RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
   GenericHandlers& handlers = context.handlers;
   Image22 = addPageBackground(page, "Image22");
   // Until the device reports them, the analyser's selections show nothing.
@@ -29,12 +61,83 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) {
   sendmetervalues = addCheckBox(page, "sendmetervalues", "sendmetervalues", {646, 136, 130, 20});
   sendmetervalues->hide();
 
+  // The sensitivities and the noise gain, one row each: caption, slider, value.
+  addText(page, "Label101", "Line sesitivity", {16, 300, 130, 18});
+  linesensi = addTrackBar(page, "linesensi", Qt::Horizontal, 72, 28, {150, 296, 360, 30});
+  StaticText71 = addText(page, "StaticText71", "-0.0 dBu", {520, 300, 110, 18});
+  addText(page, "Label102", "Mic sensitivity", {16, 340, 130, 18});
+  micsensi = addTrackBar(page, "micsensi", Qt::Horizontal, 72, 0, {150, 336, 360, 30});
+  StaticText72 = addText(page, "StaticText72", "-42.0 dBV/Pa", {520, 340, 110, 18});
+  addText(page, "Label103", "Noise Gain", {16, 380, 130, 18});
+  noisegain = addTrackBar(page, "noisegain", Qt::Horizontal, 60, 0, {150, 376, 360, 30});
+  StaticText78 = addText(page, "StaticText78", "-60 dB", {520, 380, 110, 18});
+
+  // The two meter maxima, vertical, 0 at the top.
+  StaticText66 = addText(page, "StaticText66", "Level M.", {650, 236, 64, 18});
+  levelmax = addTrackBar(page, "levelmax", Qt::Vertical, 12, 12, {660, 256, 30, 150});
+  StaticText65 = addText(page, "StaticText65", "-60 dB", {650, 410, 64, 18});
+  StaticText68 = addText(page, "StaticText68", "RTA/Mic M.", {716, 236, 74, 18});
+  rtamax = addTrackBar(page, "rtamax", Qt::Vertical, 12, 12, {726, 256, 30, 150});
+  StaticText67 = addText(page, "StaticText67", "-60 dB", {716, 410, 64, 18});
+
+  auto addMeter = [page](const char* name) {
+    auto* bar = new QProgressBar(page);
+    bar->setObjectName(name);
+    bar->setRange(0, 240);
+    bar->setValue(100);
+    bar->hide();
+    return bar;
+  };
+  ProgressBar1 = addMeter("ProgressBar1");
+  ProgressBar2 = addMeter("ProgressBar2");
+  ProgressBar3 = addMeter("ProgressBar3");
+
   for (state::TMySelect* s : {rtainput, rtachannels, rtapage, RTArange, rtaRate, Micinput, Peakrate, meterpage,
                               meterinput, Meterweight}) {
     handlers.bindSelect(context.bound(s));
   }
   for (state::TMyCheckBox* b : {phantom, autolevel, Noisecorrect, sendmetervalues}) context.bound(b);
   for (state::TMyCheckBox* b : {phantom, autolevel, sendmetervalues}) handlers.bindCheckBox(b);
+  for (state::TMyTrackBar* t : {linesensi, micsensi, noisegain, levelmax, rtamax}) context.bound(t);
+
+  connect(linesensi, &QSlider::valueChanged, this, [this] { linesense(); });
+  connect(micsensi, &QSlider::valueChanged, this, [this] { micsensiChange(); });
+  connect(noisegain, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+  connect(levelmax, &QSlider::valueChanged, this, [this] { TrackBar2Change(); });
+  connect(rtamax, &QSlider::valueChanged, this, [this] { rtamaxChange(); });
+}
+
+void RtaPage::send(QWidget* control, int value) {
+  if (const auto ref = context_.registry.parameterOf(control)) context_.host.sendParam(*ref, value);
+}
+
+void RtaPage::linesense() {
+  const int p = linesensi->value();
+  StaticText71->setText(state::fixedText((p - 28) / 2.0, 1) + " dBu");
+  send(linesensi, p);
+}
+
+void RtaPage::micsensiChange() {
+  const int p = micsensi->value();
+  StaticText72->setText(state::fixedText((p - 84) / 2.0, 1) + " dBV/Pa");
+  send(micsensi, p);
+}
+
+void RtaPage::TrackBar1Change() {
+  const int p = noisegain->value();
+  StaticText78->setText(QString::number(p - 60) + " dB");
+  send(noisegain, p);  // the map sends 60 - p
+}
+
+void RtaPage::TrackBar2Change() {
+  const int p = levelmax->value();
+  StaticText65->setText(QString::number(-5 * p) + " dB");
+  send(levelmax, p);
+}
+
+void RtaPage::rtamaxChange() {
+  // The analyser's maximum comes from the device only; it is never sent.
+  StaticText67->setText(QString::number(-5 * rtamax->value()) + " dB");
 }
 
 }  // namespace pages

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace state {
 namespace {
@@ -45,6 +46,79 @@ QImage drawBandKnob() {
   return image;
 }
 
+// A module of the device as a small front panel: a dark display with the
+// module's curve in the display colour and its short name.
+QImage drawModule(int module) {
+  constexpr int kWidth = 126, kHeight = 80;
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient face(0, 0, 0, kHeight);
+  face.setColorAt(0, QColor(88, 92, 100));
+  face.setColorAt(1, QColor(44, 46, 52));
+  p.setPen(QPen(QColor(20, 20, 24), 1));
+  p.setBrush(face);
+  p.drawRoundedRect(QRectF(0.5, 0.5, kWidth - 1, kHeight - 1), 6, 6);
+  const QRectF display(8, 8, kWidth - 16, 50);
+  p.setBrush(QColor(16, 14, 10));
+  p.drawRect(display);
+
+  const QColor lit(255, 144, 0);
+  p.setPen(QPen(lit, 2));
+  p.setBrush(Qt::NoBrush);
+  const double left = display.left() + 4, right = display.right() - 4;
+  const double top = display.top() + 5, bottom = display.bottom() - 5, mid = display.center().y();
+  QPainterPath path;
+  switch (module) {
+    case 1: {  // graphic EQ: a row of faders
+      p.setPen(Qt::NoPen);
+      p.setBrush(lit);
+      const int levels[] = {14, 22, 30, 26, 18, 12, 20, 32, 24, 16, 10, 18};
+      for (int i = 0; i < 12; ++i) p.drawRect(QRectF(left + i * 8.5, bottom - levels[i], 5, levels[i]));
+      break;
+    }
+    case 2:  // parametric EQ: a bell
+      path.moveTo(left, mid + 8);
+      path.cubicTo(left + 30, mid + 8, left + 40, top, left + 51, top);
+      path.cubicTo(left + 62, top, left + 72, mid + 8, right, mid + 8);
+      p.drawPath(path);
+      break;
+    case 3:  // dynamic EQ: a dip that follows the level
+      path.moveTo(left, mid - 6);
+      path.cubicTo(left + 30, mid - 6, left + 40, bottom, left + 51, bottom);
+      path.cubicTo(left + 62, bottom, left + 72, mid - 6, right, mid - 6);
+      p.drawPath(path);
+      p.setPen(QPen(lit, 1, Qt::DashLine));
+      p.drawLine(QPointF(left + 51, top), QPointF(left + 51, bottom - 6));
+      break;
+    case 4:  // dynamics: a compressor's transfer curve
+      p.drawLine(QPointF(left, bottom), QPointF(left + 55, top + 12));
+      p.drawLine(QPointF(left + 55, top + 12), QPointF(right, top + 4));
+      break;
+    case 5:  // stereo imager: two overlapping fields
+      p.drawEllipse(QPointF(display.center().x() - 14, mid), 20, 16);
+      p.drawEllipse(QPointF(display.center().x() + 14, mid), 20, 16);
+      break;
+    default:  // limiter: a ceiling
+      path.moveTo(left, bottom);
+      path.lineTo(left + 40, top + 6);
+      path.lineTo(right, top + 6);
+      p.drawPath(path);
+      p.setPen(QPen(QColor(255, 60, 40), 1));
+      p.drawLine(QPointF(left, top + 3), QPointF(right, top + 3));
+      break;
+  }
+  static const char* const kNames[] = {"GEQ", "PEQ", "DEQ", "DYN", "WIDTH", "LIMIT"};
+  QFont font("Verdana");
+  font.setPixelSize(11);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(QColor(230, 230, 230));
+  p.drawText(QRectF(0, 60, kWidth, 18), Qt::AlignCenter, kNames[(module >= 1 && module <= 6 ? module : 6) - 1]);
+  return image;
+}
+
 }  // namespace
 
 QPixmap checkImagePicture(int index) {
@@ -55,6 +129,12 @@ QPixmap checkImagePicture(int index) {
 QPixmap bandKnobPicture() {
   static const QImage image = drawBandKnob();
   return QPixmap::fromImage(image);
+}
+
+QPixmap modulePicture(int module) {
+  static const std::array<QImage, 6> images{drawModule(1), drawModule(2), drawModule(3),
+                                            drawModule(4), drawModule(5), drawModule(6)};
+  return QPixmap::fromImage(images[static_cast<std::size_t>(module >= 1 && module <= 6 ? module - 1 : 5)]);
 }
 
 QPixmap pageBackground(QSize size) {

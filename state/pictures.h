@@ -1,6 +1,6 @@
 #pragma once
 // The window's pictures, drawn in code: the two check-image pictures, the
-// graphic EQ's band knob and the page background.
+// graphic EQ's band knob, the page background and the module pictures.
 
 #include <QPixmap>
 #include <QSize>
@@ -13,5 +13,8 @@ QPixmap checkImagePicture(int index);
 QPixmap bandKnobPicture();
 // The background of the editor pages.
 QPixmap pageBackground(QSize size);
+// The picture of processing module 1..6 of a channel (graphic EQ,
+// parametric EQ, dynamic EQ, dynamics, stereo imager, limiter), 126 x 80.
+QPixmap modulePicture(int module);
 
 }  // namespace state

@@ -241,8 +241,12 @@ void BoundControlsTest::clockSourceFollowsInputAndWordClock() {
   QCOMPARE(io.clksource->ItemIndex(), 4);
   QVERIFY(h.takeSent().empty());
 
-  // With another input than "Main In", a clock-source click disables the selector.
-  io.input->setItemIndex(1);  // Pink Noise
+  // With another input than "Main In", a clock-source click disables the
+  // selector (the input's own handler, which disables it too, held back).
+  {
+    const QSignalBlocker holdInput(io.input);
+    io.input->setItemIndex(1);  // Pink Noise
+  }
   h.click(io.clksource, 0);
   QVERIFY(!io.clksource->isEnabled());
   QCOMPARE(h.takeSysEx(), std::vector<Bytes>{change(5, 4, 0)});

@@ -1,0 +1,270 @@
+// The "IO | Util" and "RTA & Meter" pages: the sliders' value texts and sent
+// values at their ends, the input source, and the channel mode switching the
+// window between Stereo and Dual Mono (side byte, "show", delay lock,
+// bypass layout), with the first-show rule.
+
+#include <QAbstractSlider>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include "harness.h"
+#include "pages/bypass_page.h"
+#include "pages/delay_page.h"
+#include "pages/io_page.h"
+#include "pages/rta_page.h"
+
+using namespace testing_support;
+
+namespace {
+
+Bytes change(int module, int side, int offset, int value) {
+  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), std::uint8_t(side), std::uint8_t(offset),
+          0x01, std::uint8_t(value), 0xF7};
+}
+using Changes = std::vector<Bytes>;
+
+struct Connected : Harness {
+  Connected() {
+    tickInput(0);
+    tickOutput(0);
+    quiet();
+    takeSent();
+    form->show();
+  }
+  void click(state::TMySelect* select, int index) {
+    // The tab page the control lies on, also inside a panel.
+    QWidget* page = select;
+    while (page && form->PageControl1->indexOf(page) < 0) page = page->parentWidget();
+    form->PageControl1->setCurrentWidget(page);
+    QTest::mouseClick(select->button(index), Qt::LeftButton, {}, QPoint(6, select->button(index)->height() / 2));
+  }
+  // Clicks an item of the "show" selector under the pages.
+  void show(int side) {
+    auto* s = form->linksrechts;
+    QTest::mouseClick(s->button(side), Qt::LeftButton, {}, QPoint(6, s->button(side)->height() / 2));
+  }
+  // A user edit that carries the side byte: Dither's next item.
+  Bytes anEdit() {
+    auto* dither = form->ioPage().Dither;
+    const int item = (dither->ItemIndex() + 1) % dither->count();
+    click(dither, item);
+    const Changes sent = takeSysEx();
+    return sent.size() == 1 ? sent[0] : Bytes{};
+  }
+};
+
+}  // namespace
+
+class IoRtaPageTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void startTextsAndCaptions();
+  void slidersShowAndSendTheirValue_data();
+  void slidersShowAndSendTheirValue();
+  void deviceValuesMoveSlidersWithoutSending();
+  void inputEnablesTheClockSourceOnlyForMainIn();
+  void sideByteStaysZeroUntilTheModeReallyChanges();
+  void modeSwitchesTheWindow();
+  void showSelectsTheSideInDualMono();
+};
+
+void IoRtaPageTest::startTextsAndCaptions() {
+  Connected h;
+  auto& io = h.f().ioPage();
+  auto& rta = h.f().rtaPage();
+  QCOMPARE(io.Mode->parentWidget(), static_cast<QWidget*>(io.Panel4));
+  QCOMPARE(io.gain->parentWidget(), static_cast<QWidget*>(io.Panel4));
+  QCOMPARE(io.Mode->title(), QString("Mode"));
+  QCOMPARE(io.Mode->itemText(0), QString("Stereo"));
+  QCOMPARE(io.Mode->itemText(1), QString("Dual Mono"));
+  QCOMPARE(io.Mode->ItemIndex(), 0);
+  QCOMPARE(io.gain->value(), 30);
+  QCOMPARE(io.gain->maximum(), 60);
+  QCOMPARE(io.StaticText10->text(), QString("Gain Offset"));
+  QCOMPARE(io.input->title(), QString("Input"));
+  QCOMPARE(io.input->itemText(3), QString("Digital In  Optical"));
+  struct Start {
+    QAbstractSlider* slider;
+    int position;
+    int maximum;
+    QLabel* text;
+    const char* shown;
+  };
+  for (const Start& s : {Start{io.gain, 30, 60, io.StaticText64, "-60 dB"},
+                         Start{rta.linesensi, 28, 72, rta.StaticText71, "-0.0 dBu"},
+                         Start{rta.micsensi, 0, 72, rta.StaticText72, "-42.0 dBV/Pa"},
+                         Start{rta.noisegain, 0, 60, rta.StaticText78, "-60 dB"},
+                         Start{rta.levelmax, 12, 12, rta.StaticText65, "-60 dB"},
+                         Start{rta.rtamax, 12, 12, rta.StaticText67, "-60 dB"}}) {
+    QCOMPARE(s.slider->value(), s.position);
+    QCOMPARE(s.slider->minimum(), 0);
+    QCOMPARE(s.slider->maximum(), s.maximum);
+    QCOMPARE(s.text->text(), QString(s.shown));
+  }
+  QCOMPARE(rta.levelmax->orientation(), Qt::Vertical);
+  QVERIFY(rta.levelmax->invertedAppearance());  // 0 at the top
+  QCOMPARE(rta.StaticText66->text(), QString("Level M."));
+  QCOMPARE(rta.StaticText68->text(), QString("RTA/Mic M."));
+  QWidget* page = h.f().page(app::kPageRta);
+  for (const char* caption : {"Line sesitivity", "Mic sensitivity", "Noise Gain"}) {
+    bool found = false;
+    for (QLabel* l : page->findChildren<QLabel*>()) found = found || l->text() == caption;
+    QVERIFY2(found, caption);
+  }
+  for (QProgressBar* bar : {rta.ProgressBar1, rta.ProgressBar2, rta.ProgressBar3}) {
+    QCOMPARE(bar->maximum(), 240);
+    QCOMPARE(bar->value(), 100);
+    QVERIFY(bar->isHidden());
+  }
+  QVERIFY(h.takeSent().empty());
+}
+
+void IoRtaPageTest::slidersShowAndSendTheirValue_data() {
+  QTest::addColumn<QString>("slider");
+  QTest::addColumn<int>("position");  // the ends by the Home and End keys
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<Changes>("sent");
+  QTest::newRow("gain 0") << "gain" << 0 << "StaticText64" << "-15.0 dB" << Changes{change(5, 0, 5, 60)};
+  QTest::newRow("gain 60") << "gain" << 60 << "StaticText64" << "15.0 dB" << Changes{change(5, 0, 5, 0)};
+  QTest::newRow("gain 31") << "gain" << 31 << "StaticText64" << "0.5 dB" << Changes{change(5, 0, 5, 29)};
+  QTest::newRow("noisegain 60") << "noisegain" << 60 << "StaticText78" << "0 dB" << Changes{change(5, 0, 17, 0)};
+  QTest::newRow("noisegain 0") << "noisegain" << 0 << "StaticText78" << "-60 dB" << Changes{change(5, 0, 17, 60)};
+  QTest::newRow("levelmax 12") << "levelmax" << 12 << "StaticText65" << "-60 dB" << Changes{change(9, 0, 2, 12)};
+  QTest::newRow("levelmax 0") << "levelmax" << 0 << "StaticText65" << "0 dB" << Changes{change(9, 0, 2, 0)};
+  QTest::newRow("rtamax 0") << "rtamax" << 0 << "StaticText67" << "0 dB" << Changes{};
+  QTest::newRow("rtamax 12") << "rtamax" << 12 << "StaticText67" << "-60 dB" << Changes{};
+  QTest::newRow("linesensi 0") << "linesensi" << 0 << "StaticText71" << "-14.0 dBu" << Changes{change(9, 0, 11, 0)};
+  QTest::newRow("linesensi 28") << "linesensi" << 28 << "StaticText71" << "0.0 dBu" << Changes{change(9, 0, 11, 28)};
+  QTest::newRow("linesensi 72") << "linesensi" << 72 << "StaticText71" << "22.0 dBu" << Changes{change(9, 0, 11, 72)};
+  QTest::newRow("micsensi 0") << "micsensi" << 0 << "StaticText72" << "-42.0 dBV/Pa" << Changes{change(9, 0, 12, 0)};
+  QTest::newRow("micsensi 72") << "micsensi" << 72 << "StaticText72" << "-6.0 dBV/Pa" << Changes{change(9, 0, 12, 72)};
+}
+
+void IoRtaPageTest::slidersShowAndSendTheirValue() {
+  QFETCH(QString, slider);
+  QFETCH(int, position);
+  QFETCH(QString, text);
+  QFETCH(QString, shown);
+  QFETCH(Changes, sent);
+  Connected h;
+  auto* s = h.f().findChild<QAbstractSlider*>(slider);
+  auto* label = h.f().findChild<QLabel*>(text);
+  QVERIFY(s && label);
+  h.f().PageControl1->setCurrentIndex(slider == "gain" ? app::kPageIo : app::kPageRta);
+  // From the other end (or from 0), so that the value changes.
+  s->setValue(position == 0 ? s->maximum() : 0);
+  h.takeSent();
+  if (position == 0 || position == s->maximum()) {
+    QTest::keyClick(s, position == 0 ? Qt::Key_Home : Qt::Key_End);
+  } else {
+    s->setSliderPosition(position);
+  }
+  QCOMPARE(s->value(), position);
+  QCOMPARE(label->text(), shown);
+  QCOMPARE(h.takeSysEx(), sent);
+}
+
+void IoRtaPageTest::deviceValuesMoveSlidersWithoutSending() {
+  Connected h;
+  auto& io = h.f().ioPage();
+  auto& rta = h.f().rtaPage();
+  h.receive(0, change(9, 0, 11, 64));
+  h.receive(0, change(5, 0, 5, 0));   // gain code 0: +15 dB
+  h.receive(0, change(9, 0, 3, 4));   // the analyser's maximum
+  h.receive(0, change(5, 0, 17, 90)); // noise gain code beyond the range: clamped
+  QCOMPARE(rta.linesensi->value(), 64);
+  QCOMPARE(rta.StaticText71->text(), QString("18.0 dBu"));
+  QCOMPARE(io.gain->value(), 60);
+  QCOMPARE(io.StaticText64->text(), QString("15.0 dB"));
+  QCOMPARE(rta.StaticText67->text(), QString("-20 dB"));
+  QCOMPARE(rta.noisegain->value(), 0);
+  QVERIFY(h.takeSysEx().empty());
+}
+
+void IoRtaPageTest::inputEnablesTheClockSourceOnlyForMainIn() {
+  Connected h;
+  auto& io = h.f().ioPage();
+  struct Case {
+    int item;
+    bool clockSource;
+  };
+  Changes expected;
+  for (const Case& c : {Case{1, false}, Case{0, true}, Case{2, false}, Case{3, false}, Case{0, true}}) {
+    h.click(io.input, c.item);
+    QCOMPARE(io.clksource->isEnabled(), c.clockSource);
+    expected.push_back(change(5, 0, 1, c.item));
+  }
+  QCOMPARE(h.takeSysEx(), expected);
+}
+
+void IoRtaPageTest::sideByteStaysZeroUntilTheModeReallyChanges() {
+  Connected h;
+  auto& io = h.f().ioPage();
+  QVERIFY(h.f().linksrechts->isEnabled());
+  QVERIFY(!h.f().delayPage().locksliders->isChecked());
+  QCOMPARE(h.anEdit(), change(5, 0, 8, 1));
+  // A dump that reports Stereo selects what is selected: nothing runs.
+  io.Mode->setItemIndex(0);
+  QCOMPARE(h.anEdit(), change(5, 0, 8, 2));
+  QVERIFY(h.f().linksrechts->isEnabled());
+  // In the start state "show" can be switched and is sent with side byte 0.
+  h.show(1);
+  QCOMPARE(h.takeSysEx(), Changes{change(0, 0, 0, 1)});
+  QCOMPARE(h.f().channelMode().shownSide(), int(state::ChannelMode::Right));
+}
+
+void IoRtaPageTest::modeSwitchesTheWindow() {
+  Connected h;
+  auto& io = h.f().ioPage();
+  auto& bypass = h.f().bypassPage();
+  h.show(1);  // "Right"
+  h.takeSent();
+
+  h.click(io.Mode, 1);  // Dual Mono
+  QCOMPARE(h.takeSysEx(), Changes{change(0, 0, 0, 1)});
+  QCOMPARE(h.f().channelMode().mode(), int(state::ChannelMode::DualMono));
+  QVERIFY(h.f().linksrechts->isEnabled());
+  QVERIFY(!h.f().delayPage().locksliders->isChecked());
+  QVERIFY(bypass.image(7)->isVisibleTo(h.f().page(app::kPageBypass)));
+  QVERIFY(!bypass.image(5)->isVisibleTo(h.f().page(app::kPageBypass)));
+  QVERIFY(!bypass.image(11)->isVisibleTo(h.f().page(app::kPageBypass)));
+  QCOMPARE(h.anEdit(), change(5, 0, 8, 1));
+
+  h.click(io.Mode, 0);  // Stereo: nothing sent
+  QVERIFY(h.takeSent().empty());
+  QCOMPARE(h.f().channelMode().mode(), int(state::ChannelMode::Stereo));
+  QVERIFY(!h.f().linksrechts->isEnabled());
+  QVERIFY(h.f().delayPage().locksliders->isChecked());
+  QVERIFY(bypass.image(5)->isVisibleTo(h.f().page(app::kPageBypass)));
+  QVERIFY(!bypass.image(7)->isVisibleTo(h.f().page(app::kPageBypass)));
+  QVERIFY(!bypass.BitBtn2->isVisibleTo(h.f().page(app::kPageBypass)));
+  // Every later change carries side byte 1, also one from a slider.
+  QCOMPARE(h.anEdit(), change(5, 1, 8, 2));
+  h.f().rtaPage().levelmax->setValue(3);
+  QCOMPARE(h.takeSysEx(), Changes{change(9, 1, 2, 3)});
+  QCOMPARE(int(h.f().ParamChange().Side), 1);
+
+  // Back to Dual Mono from code, as a dump reports it: the same switch.
+  io.Mode->setItemIndex(1);
+  QVERIFY(h.f().linksrechts->isEnabled());
+  QCOMPARE(h.takeSysEx(), Changes{change(0, 0, 0, 1)});
+}
+
+void IoRtaPageTest::showSelectsTheSideInDualMono() {
+  Connected h;
+  h.click(h.f().ioPage().Mode, 1);
+  h.takeSent();
+  h.show(1);
+  h.show(0);
+  h.show(0);  // no change, no click
+  QCOMPARE(h.takeSysEx(), (Changes{change(0, 0, 0, 1), change(0, 0, 0, 0)}));
+  QCOMPARE(h.f().channelMode().shownSide(), int(state::ChannelMode::Left));
+  QVERIFY(h.f().channelMode().editsLeft() && !h.f().channelMode().editsRight());
+}
+
+QTEST_MAIN(IoRtaPageTest)
+#include "io_rta_page_test.moc"
