@@ -93,6 +93,7 @@ class PeqPageTest : public QObject {
   void deviceChangesReachTheBandAndItsRow();
   void shownSideSwitchSelectsBandTen();
   void refreshingARowKeepsTheSelectedBand();
+  void releaseReachesTheDeviceAndComesBackInItsDump();
 };
 
 void PeqPageTest::firstShowLeavesTheOffLayout() {
@@ -531,6 +532,44 @@ void PeqPageTest::refreshingARowKeepsTheSelectedBand() {
     QCOMPARE(p.cell(1, n), QString("Auto (FBD)"));
   }
   QVERIFY(h.takeSysEx().empty());
+}
+
+void PeqPageTest::releaseReachesTheDeviceAndComesBackInItsDump() {
+  OnPeq h;
+  h.tickInput(h.virtualInput());
+  h.tickOutput(h.virtualOutput());
+  Harness::deliver();
+  h.f().waitclone().elapse();  // the first dump
+  Harness::deliver();
+  h.quiet();
+  PeqPage& p = h.peq();
+  h.clickRow(4);
+  h.chooseMode(1);
+  h.press(340, 130);
+  h.move(346, 130);
+  h.release(346, 130);
+  const device::VirtualDeq2496& device = h.virtualDevice->device();
+  for (int side = 0; side < 2; ++side) {
+    const int k = 10 * side;  // right-side parameters lie 10 (frequency: 20) further on
+    QCOMPARE(device.parameter(1, std::uint8_t(86 + k)), Bytes{1});
+    QCOMPARE(device.parameter(1, std::uint8_t(30 + 2 * k)), (Bytes{2, 85}));
+    QCOMPARE(device.parameter(1, std::uint8_t(66 + k)), Bytes{30});
+    QCOMPARE(device.parameter(1, std::uint8_t(6 + k)), Bytes{15});
+  }
+
+  // The editor forgets the band; the next dump brings it back.
+  h.bands().PeqLeft = {};
+  h.bands().PeqRight = {};
+  h.f().clone->click();  // "Get Values From DEQ2496"
+  Harness::deliver();
+  for (const state::PeqSide* side : {&h.bands().PeqLeft, &h.bands().PeqRight}) {
+    const state::PeqBand& band = *side->band(4);
+    QCOMPARE(int(band.BandType), 1);
+    QCOMPARE(band.frequencyIndex(), 341);
+    QCOMPARE(int(band.GainIndex), 30);
+    QCOMPARE(int(band.BwIndex), 15);
+  }
+  QCOMPARE(h.row(4), (QStringList{"Parameter (PEQ)", "1013.0", "1", "0.0", "1", "02", "55", "30", "15"}));
 }
 
 QTEST_MAIN(PeqPageTest)
