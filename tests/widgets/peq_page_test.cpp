@@ -130,6 +130,7 @@ void PeqPageTest::pointerMapsToIndexGainAndMarkers_data() {
   QTest::newRow("Off") << 0 << QStringList{"0.0 dB", "0.0 dB", "0.0 dB", "0.0 dB"};
   QTest::newRow("Parameter (PEQ)") << 1 << QStringList{"15.0 dB", "14.5 dB", "0.0 dB", "-15.0 dB"};
   QTest::newRow("Auto (FBD)") << 2 << QStringList{"0.0 dB", "-1.0 dB", "-30.0 dB", "-60.0 dB"};
+  QTest::newRow("Single (FBD)") << 3 << QStringList{"0.0 dB", "-1.0 dB", "-30.0 dB", "-60.0 dB"};
   QTest::newRow("Single LOCK (FBD)") << 4 << QStringList{"0.0 dB", "-1.0 dB", "-30.0 dB", "-60.0 dB"};
 }
 
