@@ -1,5 +1,5 @@
 // The editor finds the standalone virtual DEQ2496 over real JACK MIDI ports:
-// identify request, reply, data request, dump, and an edit that reaches the
+// identify request, reply, data request, dump, and edits that reach the
 // device. Run by run_jack_e2e.sh, which provides the JACK server and the
 // device (its name in QUORVANE_E2E_DEVICE).
 
@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "midi/composite_service.h"
 #include "midi/rtmidi_service.h"
+#include "pages/delay_page.h"
 #include "pages/io_page.h"
 #include "protocol/parameter_map.h"
 
@@ -72,9 +73,24 @@ void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
   QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(2), 10000);
   QCOMPARE(int(dumps[1][317]), 2);
 
+  // Stereo edits carry side byte 1 once the mode has changed; in Dual Mono
+  // the right delay goes with side byte 0, and the device keeps it.
+  form.Sysexin().elapse();
+  form.ioPage().Mode->setItemIndex(1);
+  form.ioPage().Mode->setItemIndex(0);
+  form.delayPage().delayl->setValue(1000);
+  form.ioPage().Mode->setItemIndex(1);
+  form.delayPage().delayr->setValue(6172);
+  form.cloneClick();
+  QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(3), 10000);
+  QCOMPARE(protocol::pairValue(dumps[2][320], dumps[2][321]), 1000);
+  QCOMPARE(protocol::pairValue(dumps[2][322], dumps[2][323]), 6172);
+
   const QStringList log = form.logLines();
   QVERIFY(log.contains(" --> JACK: " + device + "-in:midi F00020327f1201F7"));
   QVERIFY(log.contains(" --> JACK: " + device + "-in:midi F000203213126000F7"));
+  QVERIFY(log.contains(" --> JACK: " + device + "-in:midi F000203213122205010B020768F7"));
+  QVERIFY(log.contains(" --> JACK: " + device + "-in:midi F000203213122205000D02301CF7"));
   QVERIFY(errors.isEmpty());
 }
 
