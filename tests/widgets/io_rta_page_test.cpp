@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 #include "harness.h"
@@ -47,6 +48,18 @@ struct Connected : Harness {
     QTest::mouseClick(s->button(side), Qt::LeftButton, {}, QPoint(6, s->button(side)->height() / 2));
   }
   // A user edit that carries the side byte: Dither's next item.
+  // Column 0 of the parametric EQ's band grid, rows 0..10.
+  QStringList gridLabels() {
+    QStringList out;
+    auto* grid = form->findChild<QTableWidget*>("StringGrid1");
+    for (int r = 0; grid && r <= 10; ++r) out << (grid->item(r, 0) ? grid->item(r, 0)->text() : QString());
+    return out;
+  }
+  static QStringList labels(const QString& prefix) {
+    QStringList out{"Peq nr"};
+    for (int r = 1; r <= 10; ++r) out << prefix + QString::number(r);
+    return out;
+  }
   Bytes anEdit() {
     auto* dither = form->ioPage().Dither;
     const int item = (dither->ItemIndex() + 1) % dither->count();
@@ -227,6 +240,7 @@ void IoRtaPageTest::modeSwitchesTheWindow() {
   h.click(io.Mode, 1);  // Dual Mono
   QCOMPARE(h.takeSysEx(), Changes{change(0, 0, 0, 1)});
   QCOMPARE(h.f().channelMode().mode(), int(state::ChannelMode::DualMono));
+  QCOMPARE(h.gridLabels(), h.labels("R "));
   QVERIFY(h.f().linksrechts->isEnabled());
   QVERIFY(!h.f().delayPage().locksliders->isChecked());
   QVERIFY(bypass.image(7)->isVisibleTo(h.f().page(app::kPageBypass)));
@@ -237,6 +251,7 @@ void IoRtaPageTest::modeSwitchesTheWindow() {
   h.click(io.Mode, 0);  // Stereo: nothing sent
   QVERIFY(h.takeSent().empty());
   QCOMPARE(h.f().channelMode().mode(), int(state::ChannelMode::Stereo));
+  QCOMPARE(h.gridLabels(), h.labels("L+R "));
   QVERIFY(!h.f().linksrechts->isEnabled());
   QVERIFY(h.f().delayPage().locksliders->isChecked());
   QVERIFY(bypass.image(5)->isVisibleTo(h.f().page(app::kPageBypass)));
@@ -262,6 +277,7 @@ void IoRtaPageTest::showSelectsTheSideInDualMono() {
   h.show(0);
   h.show(0);  // no change, no click
   QCOMPARE(h.takeSysEx(), (Changes{change(0, 0, 0, 1), change(0, 0, 0, 0)}));
+  QCOMPARE(h.gridLabels(), h.labels("L "));
   QCOMPARE(h.f().channelMode().shownSide(), int(state::ChannelMode::Left));
   QVERIFY(h.f().channelMode().editsLeft() && !h.f().channelMode().editsRight());
 }
