@@ -25,6 +25,7 @@
 #include "pages/deq_page.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
+#include "pages/memory_page.h"
 #include "pages/links_page.h"
 #include "pages/modules_page.h"
 #include "pages/peq_page.h"
@@ -32,6 +33,7 @@
 #include "pages/screendump_page.h"
 #include "protocol/decoders.h"
 #include "protocol/incoming.h"
+#include "protocol/screen_dump.h"
 #include "state/pictures.h"
 
 namespace app {
@@ -69,8 +71,8 @@ constexpr PageSpec kPages[kPageCount] = {
     {"Delay", "DELAY", true, true, &make<pages::DelayPage>},
     {"BYPASS", "BYPASS", true, true, &make<pages::BypassPage>},
     {"RTA", "RTA && Meter", true, true, &make<pages::RtaPage>},
-    {"lockmodule", "Compare", false, false, nullptr},
-    {"MEMORY", "Memory ", true, true, nullptr},
+    {"lockmodule", "Compare", false, false, &make<pages::ComparePage>},
+    {"MEMORY", "Memory ", true, true, &make<pages::MemoryPage>},
     {"METER", "METER", false, true, nullptr},
     {"scrndmp", "ScreenDump", true, true, &make<pages::ScreenDumpPage>},
     {"Midisettings", "Midisettings", true, true, nullptr},
@@ -198,7 +200,6 @@ void TForm1::buildPages() {
     if (kPages[i].unit) pages_[static_cast<std::size_t>(i)] = kPages[i].unit(page(static_cast<Page>(i)), context_);
   }
   connect(linksPage().updateall, &QPushButton::clicked, this, [this] { peqPage().updateallClick(); });
-  pages::addPageBackground(page(kPageMemory), "Image19");
 
   MyPanel1 = named(new state::TMyPanel(page(kPageLinks)), "MyPanel1");
   MyPanel1->setGeometry(16, 60, 300, 200);
@@ -208,7 +209,7 @@ void TForm1::buildPages() {
 }
 
 void TForm1::buildStrip() {
-  strip_ = std::make_unique<PresetStrip>(this);
+  strip_ = std::make_unique<PresetStrip>(this, *this);
   linksrechts = context_.bound(strip_->linksrechts);
   connect(linksrechts, &state::TMySelect::clicked, this, [this] { linksrechtsClick(); });
   // "show" chooses a side only in Dual Mono; switching to it re-sends the side shown.
@@ -221,6 +222,19 @@ void TForm1::buildStrip() {
   presetname = strip_->presetname;
   ComboBox1 = strip_->ComboBox1;
   ComboBox2 = strip_->ComboBox2;
+
+  // The preset collection: the memory page paces it with Timer1 and takes
+  // the replies; its list goes to the preset selectors and the compare page.
+  pages::MemoryPage& memory = memoryPage();
+  memory.setTimer(*timer1_);
+  setPresetCollector({[&memory](const midi::Bytes& m) { return memory.isPresetReply(m); },
+                      [&memory](const midi::Bytes& m) { memory.CollectPresetReply(m); }});
+  connect(&memory, &pages::MemoryPage::collectingChanged, this, [this](bool on) { strip_->setCollecting(on); });
+  connect(&memory, &pages::MemoryPage::presetsCollected, this,
+          [this](const QStringList& lines, const QList<int>& numbers) {
+            strip_->fill(lines, numbers);
+            comparePage().setMemories(lines);
+          });
 }
 
 void TForm1::buildMidiSettings(QWidget* p) {
@@ -285,6 +299,8 @@ pages::RtaPage& TForm1::rtaPage() { return pageUnit<pages::RtaPage>(kPageRta); }
 pages::DelayPage& TForm1::delayPage() { return pageUnit<pages::DelayPage>(kPageDelay); }
 pages::BypassPage& TForm1::bypassPage() { return pageUnit<pages::BypassPage>(kPageBypass); }
 pages::ScreenDumpPage& TForm1::screenDumpPage() { return pageUnit<pages::ScreenDumpPage>(kPageScreenDump); }
+pages::MemoryPage& TForm1::memoryPage() { return pageUnit<pages::MemoryPage>(kPageMemory); }
+pages::ComparePage& TForm1::comparePage() { return pageUnit<pages::ComparePage>(kPageCompare); }
 pages::ModulesPage& TForm1::modulesPage() { return pageUnit<pages::ModulesPage>(kPageModules); }
 pages::PeqPage& TForm1::peqPage() { return pageUnit<pages::PeqPage>(kPagePeq); }
 pages::DeqPage& TForm1::deqPage() { return pageUnit<pages::DeqPage>(kPageDeq); }
@@ -324,11 +340,13 @@ void TForm1::sendShort(int port, std::uint8_t status, std::uint8_t data1, std::u
   midiOutput_->Send(port, status, data1, data2);
 }
 
+void TForm1::sendSysEx(int port, const std::string& hexText) {
+  midiOutput_->SendSysEx(port, hexText);
+  midiSettings_->logOutgoing(lbxOutputDevices->item(port)->text(), hexText);
+}
+
 void TForm1::SendToOutputs(const std::string& hexText) {
-  forEachCheckedOutput([&](int port) {
-    midiOutput_->SendSysEx(port, hexText);
-    midiSettings_->logOutgoing(lbxOutputDevices->item(port)->text(), hexText);
-  });
+  forEachCheckedOutput([&](int port) { sendSysEx(port, hexText); });
 }
 
 void TForm1::sendsysex() {
@@ -339,13 +357,18 @@ void TForm1::sendsysex() {
 // ---------------------------------------------------------------- receiving
 
 void TForm1::DoSysExData(int, const midi::Bytes& message) {
-  if (remoteState_.GatheringPresets) {
-    timer1_->stop();
+  if (presetCollector_.isReply && presetCollector_.isReply(message)) {
+    // During the collection the next request follows 150 ms after this
+    // reply, also when taking it fails.
+    state::EventTimer* tick = remoteState_.GatheringPresets ? timer1_ : nullptr;
+    if (tick) tick->stop();
     struct Restart {
       state::EventTimer* timer;
-      ~Restart() { timer->start(); }
-    } restart{timer1_};
-    if (presetCollector_) presetCollector_(message);
+      ~Restart() {
+        if (timer) timer->start();
+      }
+    } restart{tick};
+    if (presetCollector_.collect) presetCollector_.collect(message);
     return;
   }
 
@@ -376,7 +399,7 @@ void TForm1::dispatch(protocol::Function function, const midi::Bytes& message) {
       if (const auto meters = protocol::decodeMeters(message)) emit incoming_.meters(*meters);
       break;
     case protocol::kScreenDump:
-      emit incoming_.screenDump(message);
+      emit incoming_.screenDump(protocol::decodeScreenDump(message));
       break;
     default:
       break;
@@ -470,6 +493,8 @@ void TForm1::cloneClick() {
 }
 
 void TForm1::loggingClick() { memLog->setVisible(logging->isChecked()); }
+
+void TForm1::setLogging(bool on) { logging->setChecked(on); }
 
 void TForm1::clearlog() { memLog->clear(); }
 

@@ -44,6 +44,8 @@ class RtaPage;
 class DelayPage;
 class BypassPage;
 class ScreenDumpPage;
+class MemoryPage;
+class ComparePage;
 class ModulesPage;
 class PeqPage;
 class DeqPage;
@@ -96,6 +98,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   void sendsysex() override;
   void forEachCheckedOutput(const std::function<void(int port)>& send) override;
   void sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override;
+  void sendSysEx(int port, const std::string& hexText) override;
+  void setLogging(bool on) override;
   state::EventTimer& Sysexin() override { return *sysexin_; }
   state::EventTimer& CCin() override { return *ccin_; }
   state::EventTimer& ccout() override { return *ccout_; }
@@ -108,7 +112,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   // ---- Traffic
   // Sends one SysEx hex text to every ticked output, highest index first,
   // and logs it.
-  void SendToOutputs(const std::string& hexText);
+  void SendToOutputs(const std::string& hexText) override;
   // One whole incoming SysEx message (or 8192-byte piece), on the UI thread.
   void DoSysExData(int index, const midi::Bytes& message);
   // One incoming short message, on the UI thread.
@@ -119,9 +123,14 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   pages::ControlRegistry& registry() { return registry_; }
   state::ChannelMode& channelMode() { return channelMode_; }
   state::BandTables& bandTables() { return bands_; }
-  // Takes every incoming SysEx while preset names are being collected.
-  using Collector = std::function<void(const midi::Bytes& message)>;
-  void setPresetCollector(Collector collector) { presetCollector_ = std::move(collector); }
+  // The preset collection's part of the incoming SysEx: `isReply` picks the
+  // preset replies, `collect` takes them (not logged, not decoded, no
+  // guards, no device byte); every other message is dispatched as usual.
+  struct PresetCollector {
+    std::function<bool(const midi::Bytes& message)> isReply;
+    std::function<void(const midi::Bytes& message)> collect;
+  };
+  void setPresetCollector(PresetCollector collector) { presetCollector_ = std::move(collector); }
 
   // ---- Handlers of the MIDI settings page and the strip
   void lbxInputDevicesClickCheck(int index);
@@ -144,7 +153,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
 
   // Errors go to a message box, or to `sink` where one is set (tests).
   void setErrorSink(std::function<void(const QString&)> sink) { errorSink_ = std::move(sink); }
-  void showError(const QString& text);
+  void showError(const QString& text) override;
 
   midi::TMidiInput& MidiInput() { return *midiInput_; }
   midi::TMidiOutput& MidiOutput() { return *midiOutput_; }
@@ -155,6 +164,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   pages::DelayPage& delayPage();
   pages::BypassPage& bypassPage();
   pages::ScreenDumpPage& screenDumpPage();
+  pages::MemoryPage& memoryPage();
+  pages::ComparePage& comparePage();
   pages::ModulesPage& modulesPage();
   pages::PeqPage& peqPage();
   pages::DeqPage& deqPage();
@@ -236,7 +247,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   std::unique_ptr<MidiSettingsPage> midiSettings_;
   std::unique_ptr<PresetStrip> strip_;
 
-  Collector presetCollector_;
+  PresetCollector presetCollector_;
   std::function<void(const QString&)> errorSink_;
   ErrorBox errorBox_;
   bool shown_ = false;

@@ -6,11 +6,18 @@
 #include <QPushButton>
 
 #include "app/widgets.h"
+#include "pages/editor_host.h"
 #include "pages/generic_handlers.h"
+#include "protocol/sysex.h"
 
 namespace app {
+namespace {
 
-PresetStrip::PresetStrip(QWidget* w) {
+constexpr std::uint8_t kProgramChange = 0xC0;
+
+}  // namespace
+
+PresetStrip::PresetStrip(QWidget* w, pages::EditorHost& host) : host_(host) {
   linksrechts = pages::addSelect(w, "linksrechts", "show", {"Left", "Right"}, 2, {4, 508, 130, 44}, 0);
 
   clone = named(new QPushButton("Get Values From DEQ2496", w), "clone");
@@ -34,6 +41,46 @@ PresetStrip::PresetStrip(QWidget* w) {
   };
   ComboBox1 = addPresetPanel("Panel1", 502, "Label9", "Show Preset", "ComboBox1");
   ComboBox2 = addPresetPanel("Panel2", 648, "Label14", "Load Preset", "ComboBox2");
+  QObject::connect(ComboBox1, &QComboBox::activated, ComboBox1, [this](int index) { ComboBox1Change(index); });
+  QObject::connect(ComboBox2, &QComboBox::activated, ComboBox2, [this](int index) { ComboBox2Change(index); });
+}
+
+void PresetStrip::fill(const QStringList& lines, const QList<int>& numbers) {
+  for (QComboBox* combo : {ComboBox1, ComboBox2}) {
+    combo->clear();
+    for (qsizetype k = 0; k < lines.size(); ++k) combo->addItem(lines[k], k < numbers.size() ? numbers[k] : 0);
+    combo->setCurrentIndex(-1);
+    combo->setEditText("No selection");
+  }
+}
+
+void PresetStrip::setCollecting(bool collecting) {
+  ComboBox1->setEnabled(!collecting);
+  ComboBox2->setEnabled(!collecting);
+}
+
+bool PresetStrip::presetOf(QComboBox* combo, int index, int& number) const {
+  if (index < 0 || index >= combo->count()) return false;
+  number = combo->itemData(index).toInt();
+  return true;
+}
+
+void PresetStrip::ComboBox1Change(int index) {
+  int number = 0;
+  if (!presetOf(ComboBox1, index, number)) return;
+  host_.SendToOutputs(protocol::dataRequestText(host_.RemoteState().DeviceId, static_cast<std::uint8_t>(number)));
+}
+
+void PresetStrip::ComboBox2Change(int index) {
+  int number = 0;
+  if (!presetOf(ComboBox2, index, number)) return;
+  const state::RemoteStateRecord& remote = host_.RemoteState();
+  const std::string request = protocol::dataRequestText(remote.DeviceId, static_cast<std::uint8_t>(number));
+  host_.forEachCheckedOutput([&](int port) {
+    host_.sendShort(port, static_cast<std::uint8_t>(kProgramChange + (remote.Channel & 0x0F)),
+                    static_cast<std::uint8_t>(number & 0x7F), 0);
+    host_.sendSysEx(port, request);
+  });
 }
 
 }  // namespace app

@@ -1,11 +1,21 @@
 #pragma once
 // The strip under the tab pages: the "show" side, "Get Values From
-// DEQ2496", the preset name and the two preset selectors.
+// DEQ2496", the preset name and the two preset selectors. "Show Preset"
+// asks for the chosen preset's data; "Load Preset" recalls it on the device
+// with a Program Change first. Each item keeps the preset number it was
+// listed with, so a later collection cannot make it recall another preset.
+
+#include <QList>
+#include <QStringList>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QWidget;
+
+namespace pages {
+class EditorHost;
+}
 
 namespace state {
 class TMySelect;
@@ -15,13 +25,31 @@ namespace app {
 
 class PresetStrip {
  public:
-  explicit PresetStrip(QWidget* window);
+  PresetStrip(QWidget* window, pages::EditorHost& host);
+
+  // The lines of a finished collection and their preset numbers become the
+  // items of both selectors; they read "No selection".
+  void fill(const QStringList& lines, const QList<int>& numbers);
+  // The selectors cannot be used while a collection runs.
+  void setCollecting(bool collecting);
+
+  // "Show Preset" item `index` chosen: the data request for its preset.
+  void ComboBox1Change(int index);
+  // "Load Preset" item `index` chosen: per ticked output, highest first, the
+  // Program Change on the device's channel, then the data request.
+  void ComboBox2Change(int index);
 
   state::TMySelect* linksrechts;
   QPushButton* clone;
   QLabel* presetname;
   QComboBox* ComboBox1;  // "Show Preset"
   QComboBox* ComboBox2;  // "Load Preset"
+
+ private:
+  // The preset number of item `index`, if there is such an item.
+  bool presetOf(QComboBox* combo, int index, int& number) const;
+
+  pages::EditorHost& host_;
 };
 
 }  // namespace app

@@ -1,14 +1,20 @@
 // How long showing a screen dump takes: the message decoded into a picture
 // and drawn orange on black. The device needs over a second to send the
 // message on a 31250-baud cable; this has to stay far under a millisecond.
-// The JPEG encoding for saving is measured alongside.
+// The JPEG encoding for saving is measured alongside, and the whole way
+// from the incoming message to the picture on the ScreenDump page.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include <QApplication>
+
+#include "app/main_window.h"
 #include "device/screen_render.h"
+#include "midi/memory_service.h"
+#include "pages/screendump_page.h"
 #include "protocol/screen_dump.h"
 #include "state/jpeg_file.h"
 
@@ -47,6 +53,23 @@ void BM_ScreenJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenJpeg)->Unit(benchmark::kMicrosecond);
 
+// The dispatcher decodes the message and the page shows it in Image1.
+void BM_DecodeAndShowScreenDump(benchmark::State& state) {
+  midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 1)};
+  app::TForm1 form{service};
+  for (auto _ : state) form.DoSysExData(0, message());
+  benchmark::DoNotOptimize(form.screenDumpPage().screen().constBits());
+}
+BENCHMARK(BM_DecodeAndShowScreenDump)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

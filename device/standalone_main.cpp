@@ -86,7 +86,10 @@ class Device final : public midi::InputAssembler::Receiver {
   }
 
  private:
-  void shortMessage(std::uint32_t) override {}
+  // A Program Change on the device's channel recalls a preset.
+  void shortMessage(std::uint32_t packed) override {
+    device_.shortMessage(static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>((packed >> 8) & 0xFF));
+  }
   void sysExMessage(midi::Bytes message) override {
     if (verbose_) std::cout << "in:  " << midi::StreamToHex(message) << std::endl;
     for (const auto& reply : device_.receive(message)) {

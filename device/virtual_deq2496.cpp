@@ -62,11 +62,69 @@ Bytes initialSetting(std::uint8_t deviceByte) {
   return s;
 }
 
+void putName(Bytes& s, std::string_view name) {
+  for (int k = 0; k < kPresetNameLength; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    writeDumpField(s, DumpFieldId::PresetName, k, at < name.size() ? static_cast<unsigned char>(name[at]) : ' ');
+  }
+}
+
+// The stored presets: a few named settings with their own graphic EQ curve;
+// the slots without a name are empty.
+std::vector<Bytes> initialPresets(std::uint8_t deviceByte) {
+  static constexpr std::pair<int, std::string_view> kNamed[] = {
+      {1, "Flat Reference"}, {2, "Living Room"},  {3, "Studio Monitors"}, {4, "Club PA"},
+      {5, "Vocal Stage"},    {6, "Sub Cut 40Hz"}, {7, "Loudness"},        {8, "Speech"},
+      {9, "Church Hall"},    {10, "Car Test"},    {12, "Outdoor Stage"},  {15, "Broadcast"},
+      {20, "Headphones"},    {32, "Measurement"}, {48, "Backup A"},       {64, "Last Preset"},
+  };
+  std::vector<Bytes> presets(VirtualDeq2496::kPresets + 1);
+  for (const auto& [n, name] : kNamed) {
+    Bytes s = initialSetting(deviceByte);
+    for (int band = 0; band < 31; ++band) {
+      const int gain = 30 + ((band * 7 + n * 3) % 13) - 6;  // within +-3 dB
+      put(s, "geql", band, gain);
+      put(s, "geqr", band, gain);
+    }
+    putName(s, name);
+    presets[static_cast<std::size_t>(n)] = std::move(s);
+  }
+  return presets;
+}
+
 }  // namespace
 
 VirtualDeq2496::VirtualDeq2496(std::uint8_t deviceByte, std::string name)
-    : deviceByte_(deviceByte), name_(std::move(name)), setting_(initialSetting(deviceByte)) {
+    : deviceByte_(deviceByte), name_(std::move(name)), setting_(initialSetting(deviceByte)),
+      presets_(initialPresets(deviceByte)) {
   setPresetName("Virtual Setup");
+}
+
+Bytes VirtualDeq2496::presetDump(int n) const {
+  if (n < 1 || n > kPresets || presets_[static_cast<std::size_t>(n)].empty()) return {};
+  Bytes m = presets_[static_cast<std::size_t>(n)];
+  m[4] = deviceByte_;
+  m[7] = static_cast<std::uint8_t>(n);
+  m.push_back(0xF7);
+  return m;
+}
+
+std::string VirtualDeq2496::presetName(int n) const {
+  if (n < 1 || n > kPresets || presets_[static_cast<std::size_t>(n)].empty()) return {};
+  std::string name;
+  for (int k = 0; k < kPresetNameLength; ++k) {
+    name += static_cast<char>(readDumpField(presets_[static_cast<std::size_t>(n)], DumpFieldId::PresetName, k).value_or(' '));
+  }
+  return name;
+}
+
+void VirtualDeq2496::shortMessage(std::uint8_t status, std::uint8_t data1) {
+  // Program Change on the device's channel: recall preset data1.
+  if (status != (0xC0 | (deviceByte_ & 0x0F))) return;
+  if (data1 < 1 || data1 > kPresets || presets_[data1].empty()) return;
+  setting_ = presets_[data1];
+  setting_[4] = deviceByte_;
+  setting_[7] = 0;
 }
 
 void VirtualDeq2496::setPresetName(const std::string& name) {
@@ -115,7 +173,9 @@ std::vector<Bytes> VirtualDeq2496::receive(std::span<const std::uint8_t> message
       return {frame(kIdentifyReply, payload)};
     }
     case kDataRequest:
-      if (message.size() >= 9 && message[7] == 0x00) return {fullDump()};
+      if (message.size() < 9) return {};
+      if (message[7] == 0x00) return {fullDump()};
+      if (Bytes preset = presetDump(message[7]); !preset.empty()) return {preset};
       return {};
     case kParamChange: {
       // F0 00 20 32 id 12 22 module side offset len value [value2] F7
@@ -123,6 +183,7 @@ std::vector<Bytes> VirtualDeq2496::receive(std::span<const std::uint8_t> message
       const std::size_t len = message[10];
       if (len < 1 || len > 2 || message.size() < 12 + len) return {};
       store(message[7], message[9], message.subspan(11, len));
+      followDisplay(message[7], message[9], message[11]);
       return {};
     }
     case kScreenDumpRequest:
@@ -161,6 +222,19 @@ Bytes VirtualDeq2496::edit(std::uint8_t module, std::uint8_t offset, std::span<c
   payload.insert(payload.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(len));
   if (len > 0) store(module, offset, values.first(len));
   return frame(kParamChange, payload);
+}
+
+void VirtualDeq2496::followDisplay(std::uint8_t module, std::uint8_t offset, std::uint8_t value) {
+  if (module == kModuleMenuScreen) {
+    if (menuScreenName(value).empty()) return;
+    menuScreen_ = value;
+    page_ = 1;
+    return;
+  }
+  // A page of the screen shown comes under the module of its menu item.
+  const std::uint8_t shown[] = {menuScreen_};
+  const int item = decode(*findControl("Menuscreensel"), shown);
+  if (module == item && offset == 0 && value >= 1 && value <= 4) page_ = value;
 }
 
 }  // namespace device

@@ -10,7 +10,9 @@ class VirtualService::Parser final : public midi::InputAssembler::Receiver {
   void feed(std::span<const std::uint8_t> bytes) { assembler_.feed(bytes, *this); }
 
  private:
-  void shortMessage(std::uint32_t) override {}
+  void shortMessage(std::uint32_t packed) override {
+    service_.device_.shortMessage(static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>((packed >> 8) & 0xFF));
+  }
   void sysExMessage(midi::Bytes bytes) override {
     for (const Bytes& reply : service_.device_.receive(bytes)) service_.toEditor(reply);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "protocol/parameter_map.h"
 #include "protocol/sysex.h"
@@ -13,6 +14,7 @@
 #include "state/remote_state.h"
 
 class QObject;
+class QString;
 
 namespace pages {
 
@@ -51,6 +53,14 @@ class EditorHost {
   virtual void forEachCheckedOutput(const std::function<void(int port)>& send) = 0;
   // One short message to one output port (opened if needed); raises on failure.
   virtual void sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) = 0;
+  // One SysEx hex text to one output port, logged; raises on failure.
+  virtual void sendSysEx(int port, const std::string& hexText) = 0;
+  // One SysEx hex text to every ticked output port, highest index first, logged.
+  virtual void SendToOutputs(const std::string& hexText) = 0;
+  // Ticks or unticks "Logging Midi Codes".
+  virtual void setLogging(bool on) = 0;
+  // Shows an error to the user.
+  virtual void showError(const QString& text) = 0;
 
   virtual state::EventTimer& Sysexin() = 0;  // incoming SysEx within 100 ms
   virtual state::EventTimer& CCin() = 0;     // incoming data within 1 s

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include "protocol/decoders.h"
+#include "protocol/screen_dump.h"
 
 namespace pages {
 
@@ -19,9 +20,12 @@ class IncomingRecords final : public QObject {
 
  signals:
   void fullDump(const protocol::FullDump& dump, std::span<const std::uint8_t> message);
+  // Raised after a full dump's map parameters were applied, for the parts
+  // the pages keep beyond the map (band rows, dynamic EQ records, stereo).
+  void dumpApplied(const protocol::FullDump& dump);
   void paramChange(const protocol::ParamChangeMessage& change);
   void meters(const protocol::MeterValues& values);
-  void screenDump(std::span<const std::uint8_t> message);
+  void screenDump(const protocol::ScreenPicture& picture);
 };
 
 }  // namespace pages

@@ -1,17 +1,64 @@
 #pragma once
-// The "ScreenDump" page: the selectors that switch the device's own display
-// to a menu screen and page.
+// The "ScreenDump" page: fetches the device's display as a picture, shows it
+// orange on black in the display window of a drawing of the front panel,
+// copies it to the clipboard and saves it as a JPEG file. Its two selectors
+// switch the device's own display to a menu screen and page.
+
+#include <functional>
+
+#include <QImage>
+#include <QObject>
+#include <QString>
 
 #include "pages/page_context.h"
+#include "protocol/screen_dump.h"
+
+class QPushButton;
 
 namespace pages {
 
-class ScreenDumpPage final : public EditorPage {
+class ScreenDumpPage final : public QObject, public EditorPage {
+  Q_OBJECT
  public:
   ScreenDumpPage(QWidget* page, PageContext& context);
 
+  // "Get Screendump": switches logging off (the reply is over 3600 bytes)
+  // and sends the screen-dump request to every ticked output.
+  void ScreendumpClick();
+  // Shows a screen dump in Image1.
+  void DecodeScreenDump(const protocol::ScreenPicture& picture);
+  // "Copy to Clipboard".
+  void Button1Click();
+  // "Save Screendump": puts the picture on the clipboard too, then writes it
+  // as a colour JPEG where the user chooses; ".jpg" is added to a name
+  // without extension. The file is replaced only by a complete new one.
+  void savescreenClick();
+
+  // The picture Image1 holds: the sample screen until the first dump.
+  const QImage& screen() const { return screen_; }
+  // Asks where to save; an empty name cancels. The save dialog unless
+  // replaced (tests).
+  std::function<QString()> askFileName;
+
+  state::TMyImage* Image17;  // background
+  state::TMyImage* Image15;  // the front panel
+  state::TMyImage* Image1;   // the display, over the panel's display window
+  QPushButton* Screendump;
+  QPushButton* Button1;
+  QPushButton* savescreen;
   state::TMySelect* Menuscreensel;
   state::TMySelect* pageselector;
+
+ private:
+  QString saveDialog();
+  void show(const QImage& screen);
+
+  PageContext& context_;
+  QWidget* page_;
+  QImage screen_;
 };
+
+// The display as Image1 shows it: lit pixels orange, the others black.
+QImage screenImage(const protocol::ScreenPicture& picture);
 
 }  // namespace pages

@@ -3,7 +3,9 @@
 // device. Run by run_jack_e2e.sh, which provides the JACK server and the
 // device (its name in QUORVANE_E2E_DEVICE).
 
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QListWidget>
 #include <QtTest>
 
@@ -13,6 +15,8 @@
 #include "midi/rtmidi_service.h"
 #include "pages/delay_page.h"
 #include "pages/io_page.h"
+#include "pages/memory_page.h"
+#include "pages/screendump_page.h"
 #include "protocol/parameter_map.h"
 
 namespace {
@@ -30,6 +34,7 @@ class JackEndToEndTest : public QObject {
   Q_OBJECT
  private slots:
   void findsTheDeviceAndReadsItsSetting();
+  void collectsPresetsLoadsOneAndFetchesTheScreen();
 };
 
 void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
@@ -91,6 +96,54 @@ void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
   QVERIFY(log.contains(" --> JACK: " + device + "-in:midi F000203213126000F7"));
   QVERIFY(log.contains(" --> JACK: " + device + "-in:midi F000203213122205010B020768F7"));
   QVERIFY(log.contains(" --> JACK: " + device + "-in:midi F000203213122205000D02301CF7"));
+  QVERIFY(errors.isEmpty());
+}
+
+// The preset names come in with the paced loop on real time, "Load Preset"
+// recalls one on the device, and its display arrives as a screen dump.
+void JackEndToEndTest::collectsPresetsLoadsOneAndFetchesTheScreen() {
+  const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
+  QVERIFY(!device.isEmpty());
+  app::setUpApplication();
+  midi::CompositeService service;
+  service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
+  app::TForm1 form(service);
+  QStringList errors;
+  form.setErrorSink([&](const QString& text) { errors << text; });
+  std::vector<midi::Bytes> dumps;
+  QObject::connect(&form.incoming(), &pages::IncomingRecords::fullDump,
+                   [&](const protocol::FullDump&, std::span<const std::uint8_t> m) { dumps.emplace_back(m.begin(), m.end()); });
+  int screens = 0;
+  QObject::connect(&form.incoming(), &pages::IncomingRecords::screenDump, [&] { ++screens; });
+
+  form.lbxInputDevices->item(indexOf(form.lbxInputDevices, "JACK: " + device + "-out:midi"))->setCheckState(Qt::Checked);
+  form.lbxOutputDevices->item(indexOf(form.lbxOutputDevices, "JACK: " + device + "-in:midi"))->setCheckState(Qt::Checked);
+  QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(1), 10000);
+
+  pages::MemoryPage& memory = form.memoryPage();
+  memory.Button4->click();
+  QTRY_COMPARE_WITH_TIMEOUT(memory.Button4->text(), QString("Get Memories"), 30000);
+  QVERIFY(memory.presetmemory->count() > 2);
+  QCOMPARE(memory.presetmemory->item(0)->text(), QString("   0 - Initial Data"));
+  QCOMPARE(memory.presetmemory->item(1)->text(), QString("   1 - Flat Reference  "));
+  QCOMPARE(memory.presetmemory->item(2)->text(), QString("   2 - Living Room     "));
+  QCOMPARE(dumps.size(), std::size_t(1));  // the replies were no live setting
+
+  QTRY_VERIFY_WITH_TIMEOUT(!memory.lateReplies->isRunning(), 3000);
+  form.Sysexin().elapse();
+  emit form.ComboBox2->activated(2);
+  QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(2), 10000);
+  QCOMPARE(int(dumps[1][7]), 2);
+  QCOMPARE(QString::fromLatin1(reinterpret_cast<const char*>(dumps[1].data()) + 360, 16), QString("Living Room     "));
+  // The device's own setting is the recalled preset now.
+  form.cloneClick();
+  QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(3), 10000);
+  QCOMPARE(QString::fromLatin1(reinterpret_cast<const char*>(dumps[2].data()) + 360, 16), QString("Living Room     "));
+
+  form.screenDumpPage().Screendump->click();
+  QTRY_COMPARE_WITH_TIMEOUT(screens, 1, 10000);
+  QVERIFY(!form.screenDumpPage().Image1->isHidden());
+  QCOMPARE(form.screenDumpPage().screen().size(), QSize(322, 80));
   QVERIFY(errors.isEmpty());
 }
 

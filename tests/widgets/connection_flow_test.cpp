@@ -343,7 +343,7 @@ void ConnectionFlowTest::presetCollectionTakesEveryMessage() {
   h.quiet();
   std::vector<Bytes> collected;
   int decoded = 0;
-  h.f().setPresetCollector([&](const Bytes& m) { collected.push_back(m); });
+  h.f().setPresetCollector({[](const Bytes&) { return true; }, [&](const Bytes& m) { collected.push_back(m); }});
   QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump, [&] { ++decoded; });
   h.f().logging->setChecked(true);
   h.f().RemoteState().GatheringPresets = 1;
@@ -359,7 +359,7 @@ void ConnectionFlowTest::presetCollectionTakesEveryMessage() {
 
   // A collector that fails still gets the timer started again.
   h.f().Timer1().stop();
-  h.f().setPresetCollector([](const Bytes&) { throw std::runtime_error("bad reply"); });
+  h.f().setPresetCollector({[](const Bytes&) { return true; }, [](const Bytes&) { throw std::runtime_error("bad reply"); }});
   h.receive(0, reply);
   QVERIFY(h.f().Timer1().isRunning());
   QCOMPARE(h.errors, QStringList{"bad reply"});

@@ -1,0 +1,190 @@
+#include "pages/memory_page.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+
+#include "protocol/parameter_map.h"
+#include "protocol/sysex.h"
+
+namespace pages {
+namespace {
+
+const QColor kOrange(255, 144, 0);
+constexpr int kLateReplyMs = 1000;
+constexpr int kPresetNumberByte = 7;
+constexpr int kDevicePresets = 64;
+constexpr int kLastRequest = MemoryPage::kRequests - 1;  // the tick that ends the collection asks for 65
+
+QPushButton* addButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setGeometry(geometry);
+  return button;
+}
+
+}  // namespace
+
+MemoryPage::MemoryPage(QWidget* page, PageContext& context) : context_(context) {
+  Image19 = addPageBackground(page, "Image19");
+  Button4 = addButton(page, "Button4", "Get Presets", {16, 12, 150, 30});
+  Button5 = addButton(page, "Button5", "", {176, 12, 320, 30});
+  presetmemory = new QListWidget(page);
+  presetmemory->setObjectName("presetmemory");
+  // A click selects the line's preset on the device (the memory module).
+  context.bound(presetmemory);
+  presetmemory->setGeometry(16, 50, 760, 420);
+  // Three columns of lines, in a fixed-pitch font so the names line up.
+  presetmemory->setFlow(QListView::TopToBottom);
+  presetmemory->setWrapping(true);
+  presetmemory->setResizeMode(QListView::Adjust);
+  presetmemory->setGridSize(QSize(250, 17));
+  presetmemory->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  QPalette palette = presetmemory->palette();
+  palette.setColor(QPalette::Text, kOrange);
+  presetmemory->setPalette(palette);
+
+  lateReplies = new state::EventTimer("lateReplies", kLateReplyMs, this);
+  lateReplies->setHandler([this] { lateReplies->stop(); });
+
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+  connect(Button5, &QPushButton::clicked, this, [this] { presetmemoryClick(); });
+  connect(presetmemory, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+  connect(presetmemory, &QListWidget::itemDoubleClicked, this, [this] { presetmemoryClick(); });
+}
+
+void MemoryPage::setTimer(state::EventTimer& timer1) {
+  timer1_ = &timer1;
+  timer1.setHandler([this] { Timer1Timer(); });
+}
+
+bool MemoryPage::collecting() const { return context_.host.RemoteState().GatheringPresets != 0; }
+
+int MemoryPage::presetNumber(int row) const {
+  if (row < 0 || row >= static_cast<int>(PresetNumbers.size())) return 0;
+  return PresetNumbers[static_cast<std::size_t>(row)];
+}
+
+QString MemoryPage::presetLine(int number, std::span<const std::uint8_t> name) {
+  QString line = QString(number < 10 ? "   " : "  ") + QString::number(number) + " - ";
+  for (std::uint8_t c : name) line += QChar(c);
+  return line;
+}
+
+void MemoryPage::addLine(const QString& line, int number) {
+  presetmemory->addItem(line);
+  PresetNumbers.push_back(number);
+}
+
+void MemoryPage::publish() {
+  QStringList lines;
+  for (int row = 0; row < presetmemory->count(); ++row) lines << presetmemory->item(row)->text();
+  emit presetsCollected(lines, QList<int>(PresetNumbers.begin(), PresetNumbers.end()));
+}
+
+void MemoryPage::Button4Click() {
+  requestCount_ = 0;
+  presetmemory->clear();
+  PresetNumbers.clear();
+  lateReplies->stop();
+  if (timer1_) timer1_->start();
+  addLine("   0 - Initial Data", 0);
+  emit collectingChanged(true);
+}
+
+void MemoryPage::Timer1Timer() {
+  EditorHost& host = context_.host;
+  host.RemoteState().GatheringPresets = 1;
+  const int c = ++requestCount_;
+  Button4->setText(QString::number(kDevicePresets - c) + " presets left to go");
+  host.SendToOutputs(protocol::dataRequestText(host.RemoteState().DeviceId, static_cast<std::uint8_t>(c - 1)));
+  if (c - 1 < kLastRequest) return;
+  if (timer1_) timer1_->stop();
+  Button4->setText("Get Memories");
+  host.RemoteState().GatheringPresets = 0;
+  lateReplies->start();
+  publish();
+  emit collectingChanged(false);
+}
+
+bool MemoryPage::isPresetReply(std::span<const std::uint8_t> message) const {
+  if (message.size() < kPresetReplyLength || !protocol::isDeq2496Message(message) ||
+      message[6] != protocol::kFullDump) {
+    return false;
+  }
+  if (collecting()) return true;
+  const int number = message[kPresetNumberByte];
+  return lateReplies->isRunning() && number != 0 &&
+         std::find(PresetNumbers.begin(), PresetNumbers.end(), number) == PresetNumbers.end();
+}
+
+void MemoryPage::CollectPresetReply(std::span<const std::uint8_t> message) {
+  if (message.size() < kPresetReplyLength) return;
+  const int number = message[kPresetNumberByte];
+  // Preset 0 has its line already; a preset answers once.
+  if (number == 0 || std::find(PresetNumbers.begin(), PresetNumbers.end(), number) != PresetNumbers.end()) return;
+  const protocol::DumpField& name = protocol::dumpField(protocol::DumpFieldId::PresetName);
+  addLine(presetLine(number, message.subspan(static_cast<std::size_t>(name.dump), static_cast<std::size_t>(name.count))),
+          number);
+  // A late reply: the selectors already hold the list.
+  if (!collecting()) publish();
+}
+
+void MemoryPage::ListBox1Click() {
+  const int row = presetmemory->currentRow();
+  if (row < 0) return;
+  // A doubled ampersand shows as one.
+  Button5->setText("Load Preset " + presetmemory->item(row)->text().replace("&", "&&"));
+  context_.host.sendParam(*context_.registry.parameterOf(presetmemory), presetNumber(row));
+}
+
+void MemoryPage::presetmemoryClick() {
+  const int row = presetmemory->currentRow();
+  if (row < 0) return;
+  // The answer is the preset's setting for the pages, not a late list line.
+  lateReplies->stop();
+  EditorHost& host = context_.host;
+  host.SendToOutputs(
+      protocol::dataRequestText(host.RemoteState().DeviceId, static_cast<std::uint8_t>(presetNumber(row))));
+}
+
+// ---------------------------------------------------------------- Compare
+
+ComparePage::ComparePage(QWidget* page, PageContext&) {
+  auto addPicture = [page](const char* name, QRect geometry) {
+    auto* image = new state::TMyImage(page);
+    image->setObjectName(name);
+    image->setGeometry(geometry);
+    return image;
+  };
+  newgeq = addPicture("newgeq", {16, 60, 200, 70});
+  orggeq = addPicture("orggeq", {16, 150, 200, 70});
+  comparemem = addButton(page, "comparemem", "Compare Memory", {16, 16, 150, 30});
+  compareto = new QComboBox(page);
+  compareto->setObjectName("compareto");
+  compareto->setGeometry(176, 16, 250, 26);
+  connect(comparemem, &QPushButton::clicked, this, [this] { comparetoChange(); });
+  connect(compareto, &QComboBox::activated, this, [this] { comparetoChange(); });
+}
+
+void ComparePage::comparetoChange() {
+  for (state::TMyImage* image : {newgeq, orggeq}) {
+    QPixmap picture(image->size());
+    QPainter p(&picture);
+    p.fillRect(QRect(0, 0, 220, 80), Qt::black);
+    p.end();
+    image->setPicture(picture);
+  }
+  penColor = QColor(255, 144, 0);
+}
+
+void ComparePage::setMemories(const QStringList& lines) {
+  compareto->clear();
+  compareto->addItems(lines);
+}
+
+}  // namespace pages

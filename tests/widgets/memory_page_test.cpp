@@ -1,0 +1,358 @@
+// The preset memory: the paced collection driven tick by tick from the test,
+// which replies count as preset replies, the list lines, line clicks and
+// double clicks, and the two preset selectors under the pages.
+
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "harness.h"
+#include "midi/hex.h"
+#include "pages/io_page.h"
+#include "pages/memory_page.h"
+#include "pages/screendump_page.h"
+#include "protocol/parameter_map.h"
+
+using namespace testing_support;
+using pages::MemoryPage;
+
+namespace {
+
+constexpr std::uint8_t kDevice = 0x13;
+
+// The device's answer to the data request for preset `n`: a full dump with
+// the number at byte 7 and the name at 360..375.
+Bytes presetReply(int n, const std::string& name, std::size_t length = protocol::kDumpLength) {
+  Bytes m(length, 0x00);
+  const std::uint8_t header[] = {0xF0, 0x00, 0x20, 0x32, kDevice, 0x12, 0x20, std::uint8_t(n)};
+  std::copy(std::begin(header), std::end(header), m.begin());
+  for (std::size_t k = 0; k < 16; ++k) {
+    if (360 + k < length) m[360 + k] = k < name.size() ? std::uint8_t(name[k]) : ' ';
+  }
+  m.back() = 0xF7;
+  return m;
+}
+
+Bytes request(int preset) {
+  return midi::HexToStream("F000203213" "1260" + QString::asprintf("%02X", preset).toStdString() + "F7");
+}
+
+std::string nameOf(int n) { return "Preset " + std::to_string(n); }
+
+// Outputs 0 and 2 and input 0 ticked, a device on channel 3 found.
+struct OnMemory : Harness {
+  OnMemory(bool outputs = true) {
+    tickInput(0);
+    if (outputs) {
+      tickOutput(0);
+      tickOutput(2);
+    }
+    f().RemoteState().DeviceId = kDevice;
+    f().RemoteState().Channel = kDevice & 0x0F;
+    quiet();
+    takeSent();
+  }
+  MemoryPage& memory() { return f().memoryPage(); }
+  QStringList lines() {
+    QStringList out;
+    for (int k = 0; k < memory().presetmemory->count(); ++k) out << memory().presetmemory->item(k)->text();
+    return out;
+  }
+  // Runs a whole collection; `answer(preset)` may reply to a request.
+  void collect(const std::function<void(int preset)>& answer = {}) {
+    memory().Button4->click();
+    for (int tick = 1; tick <= MemoryPage::kRequests; ++tick) {
+      QVERIFY(f().Timer1().isRunning());
+      f().Timer1().elapse();
+      if (answer) answer(tick - 1);
+    }
+    QVERIFY(!f().Timer1().isRunning());
+  }
+};
+
+}  // namespace
+
+class MemoryPageTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void collectsTheNamesOfEveryPreset();
+  void countsDownAndEndsWithoutADevice();
+  void onlyFullDumpRepliesCount();
+  void lateReplyStillBelongsToTheCollection();
+  void lineClickSelectsDoubleClickLoads();
+  void selectorsRecallTheirOwnPreset();
+  void comparePageClearsItsPictures();
+  void builtInDeviceListsAndRecallsItsPresets();
+};
+
+void MemoryPageTest::collectsTheNamesOfEveryPreset() {
+  OnMemory h;
+  QCOMPARE(h.memory().Button4->text(), QString("Get Presets"));
+  QCOMPARE(h.f().ComboBox1->currentText(), QString("No Memories"));
+  const QColor orange(255, 144, 0);
+  QCOMPARE(h.memory().presetmemory->palette().color(QPalette::Text), orange);
+  QVERIFY(h.memory().presetmemory->font().fixedPitch() || QFontInfo(h.memory().presetmemory->font()).fixedPitch());
+
+  int replies = 0;
+  h.collect([&](int preset) {
+    // Two outputs, highest first, each asked for the preset of this tick.
+    QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{request(preset), request(preset)}));
+    if (preset == 1) {
+      QVERIFY(!h.f().ComboBox1->isEnabled());
+      QVERIFY(!h.f().ComboBox2->isEnabled());
+    }
+    if (preset <= 64) {
+      // Preset 0 answers too: its line is there already.
+      h.receive(0, presetReply(preset, preset == 0 ? "Live" : nameOf(preset)));
+      ++replies;
+      QVERIFY(h.f().Timer1().isRunning());  // the next request follows the reply
+    }
+  });
+  QCOMPARE(replies, 65);
+  const QStringList lines = h.lines();
+  QCOMPARE(lines.size(), 65);
+  QCOMPARE(lines[0], QString("   0 - Initial Data"));
+  QCOMPARE(lines[9], QString("   9 - Preset 9        "));
+  QCOMPARE(lines[10], QString("  10 - Preset 10       "));
+  QCOMPARE(lines[64], QString("  64 - Preset 64       "));
+  for (int k = 0; k < 65; ++k) QCOMPARE(h.memory().presetNumber(k), k);
+  QCOMPARE(h.memory().Button4->text(), QString("Get Memories"));
+  QCOMPARE(int(h.f().RemoteState().GatheringPresets), 0);
+  QCOMPARE(h.memory().PresetRequestCount(), 66);
+
+  for (QComboBox* combo : {h.f().ComboBox1, h.f().ComboBox2}) {
+    QVERIFY(combo->isEnabled());
+    QCOMPARE(combo->count(), 65);
+    QCOMPARE(combo->itemText(12), lines[12]);
+    QCOMPARE(combo->itemData(12).toInt(), 12);
+    QCOMPARE(combo->currentText(), QString("No selection"));
+  }
+  QCOMPARE(h.f().comparePage().compareto->count(), 65);
+  // The replies were neither logged nor taken as the device byte.
+  QVERIFY(h.f().logLines().isEmpty());
+}
+
+void MemoryPageTest::countsDownAndEndsWithoutADevice() {
+  OnMemory h(false);
+  h.memory().Button4->click();
+  QCOMPARE(h.lines(), QStringList{"   0 - Initial Data"});
+  QCOMPARE(int(h.f().RemoteState().GatheringPresets), 0);  // from the first tick on
+  const std::map<int, QString> captions{{1, "63 presets left to go"},
+                                        {64, "0 presets left to go"},
+                                        {65, "-1 presets left to go"},
+                                        {66, "Get Memories"}};
+  for (int tick = 1; tick <= 66; ++tick) {
+    h.f().Timer1().elapse();
+    QCOMPARE(int(h.f().RemoteState().GatheringPresets), tick < 66 ? 1 : 0);
+    if (auto it = captions.find(tick); it != captions.end()) QCOMPARE(h.memory().Button4->text(), it->second);
+  }
+  QVERIFY(!h.f().Timer1().isRunning());
+  QVERIFY(h.takeSent().empty());
+  QCOMPARE(h.lines(), QStringList{"   0 - Initial Data"});
+  QCOMPARE(h.f().ComboBox2->count(), 1);
+
+  // A new click starts over from preset 0 with an emptied list.
+  h.tickOutput(1);
+  h.quiet();
+  h.takeSent();
+  h.memory().Button4->click();
+  h.f().Timer1().elapse();
+  h.receive(0, presetReply(5, "Five"));
+  h.memory().Button4->click();
+  QCOMPARE(h.lines(), QStringList{"   0 - Initial Data"});
+  QCOMPARE(h.memory().PresetRequestCount(), 0);
+  h.f().Timer1().elapse();
+  QCOMPARE(h.takeSysEx().back(), request(0));
+}
+
+void MemoryPageTest::onlyFullDumpRepliesCount() {
+  OnMemory h;
+  int dumps = 0, meters = 0;
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump, [&] { ++dumps; });
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::meters, [&] { ++meters; });
+  h.memory().Button4->click();
+  h.f().Timer1().elapse();
+  h.f().Timer1().elapse();
+  h.f().Timer1().stop();  // to see which messages restart the tick
+
+  // Meter values and a device edit are dispatched as usual and restart nothing.
+  h.receive(0, {0xF0, 0x00, 0x20, 0x32, kDevice, 0x12, 0x26, 0x00, 0x01, 0x10, 0x02, 0x20, 0x03, 0x30, 0xF7});
+  h.receive(0, {0xF0, 0x00, 0x20, 0x32, kDevice, 0x12, 0x22, 0x05, 0x00, 0x01, 0x01, 0x02, 0xF7});
+  QCOMPARE(meters, 1);
+  QCOMPARE(h.f().ioPage().input->ItemIndex(), 2);
+  QVERIFY(!h.f().Timer1().isRunning());
+  // A full dump too short to hold the name adds no line and is not read past its end.
+  h.receive(0, presetReply(7, "Cut", 300));
+  QVERIFY(!h.f().Timer1().isRunning());
+  // Another device model's long message is no reply either.
+  Bytes other = presetReply(8, "Other");
+  other[5] = 0x11;
+  h.receive(0, other);
+  QVERIFY(!h.f().Timer1().isRunning());
+  QCOMPARE(h.lines(), QStringList{"   0 - Initial Data"});
+
+  // A preset reply restarts the tick; one line per preset number.
+  h.receive(0, presetReply(1, "One"));
+  QVERIFY(h.f().Timer1().isRunning());
+  h.receive(0, presetReply(1, "One again"));
+  h.receive(0, presetReply(0, "Zero"));
+  QCOMPARE(h.lines(), (QStringList{"   0 - Initial Data", "   1 - One             "}));
+  QCOMPARE(dumps, 1);  // only the short dump went to the pages
+}
+
+void MemoryPageTest::lateReplyStillBelongsToTheCollection() {
+  OnMemory h;
+  int dumps = 0;
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump, [&] { ++dumps; });
+  h.collect([&](int preset) {
+    if (preset >= 1 && preset <= 62) h.receive(0, presetReply(preset, nameOf(preset)));
+  });
+  QVERIFY(h.memory().lateReplies->isRunning());
+  // Preset 64's answer comes after the last tick.
+  h.receive(0, presetReply(64, nameOf(64)));
+  QCOMPARE(dumps, 0);
+  QCOMPARE(h.lines().size(), 64);
+  QCOMPARE(h.lines().last(), QString("  64 - Preset 64       "));
+  QCOMPARE(h.f().ComboBox1->count(), 64);
+  QCOMPARE(h.f().ComboBox1->itemData(63).toInt(), 64);
+  QVERIFY(!h.f().Timer1().isRunning());
+  // The live setting (memory 0) and a preset already listed go to the pages.
+  h.receive(0, presetReply(0, "Live"));
+  h.receive(0, presetReply(5, nameOf(5)));
+  QCOMPARE(dumps, 2);
+  // A second later every dump is the pages' again.
+  h.memory().lateReplies->elapse();
+  QVERIFY(!h.memory().lateReplies->isRunning());
+  h.receive(0, presetReply(63, nameOf(63)));
+  QCOMPARE(dumps, 3);
+  QCOMPARE(h.lines().size(), 64);
+}
+
+void MemoryPageTest::lineClickSelectsDoubleClickLoads() {
+  OnMemory h;
+  h.collect([&](int preset) {
+    if (preset == 3 || preset == 12) h.receive(0, presetReply(preset, nameOf(preset)));
+  });
+  h.memory().lateReplies->elapse();
+  h.form->show();
+  h.f().PageControl1->setCurrentIndex(app::kPageMemory);
+  QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+  QListWidget* list = h.memory().presetmemory;
+  h.quiet();
+  h.takeSent();
+
+  auto click = [&](int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+  };
+  click(2);  // preset 12
+  QCOMPARE(h.memory().Button5->text(), QString("Load Preset   12 - Preset 12       "));
+  const Bytes select12{0xF0, 0x00, 0x20, 0x32, kDevice, 0x12, 0x22, 0x0B, 0x00, 0x02, 0x01, 12, 0xF7};
+  QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{select12, select12}));
+
+  click(1);  // preset 3
+  h.takeSent();
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  std::vector<Bytes> sent = h.takeSysEx();
+  QVERIFY(sent.size() >= 2);
+  QCOMPARE((std::vector<Bytes>(sent.end() - 2, sent.end())), (std::vector<Bytes>{request(3), request(3)}));
+  h.memory().Button5->click();
+  QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{request(3), request(3)}));
+
+  // The device's answer goes to the pages.
+  int dumps = 0;
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump, [&] { ++dumps; });
+  h.receive(0, presetReply(3, nameOf(3)));
+  QCOMPARE(dumps, 1);
+
+  // Nothing selected: nothing happens.
+  list->setCurrentRow(-1);
+  h.memory().ListBox1Click();
+  h.memory().presetmemoryClick();
+  QVERIFY(h.takeSent().empty());
+}
+
+void MemoryPageTest::selectorsRecallTheirOwnPreset() {
+  OnMemory h;
+  h.collect([&](int preset) {
+    if (preset == 12 || preset == 40) h.receive(0, presetReply(preset, nameOf(preset)));
+  });
+  h.memory().lateReplies->elapse();
+  h.takeSent();
+
+  emit h.f().ComboBox2->activated(1);  // preset 12
+  const Bytes programChange{0xC3, 12};
+  QCOMPARE(h.takeSent(), (std::vector<Sent>{{2, true, programChange},
+                                            {2, false, request(12)},
+                                            {0, true, programChange},
+                                            {0, false, request(12)}}));
+  emit h.f().ComboBox1->activated(2);  // preset 40
+  QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{request(40), request(40)}));
+
+  // A new collection empties the list; until it ends the selectors keep
+  // their lines and their numbers, and cannot be used.
+  h.memory().Button4->click();
+  QVERIFY(!h.f().ComboBox2->isEnabled());
+  QCOMPARE(h.f().ComboBox2->count(), 3);
+  h.f().Timer1().stop();
+  h.f().RemoteState().GatheringPresets = 0;
+  h.takeSent();
+  emit h.f().ComboBox2->activated(2);
+  QCOMPARE(h.takeSent().front(), (Sent{2, true, {0xC3, 40}}));
+}
+
+void MemoryPageTest::comparePageClearsItsPictures() {
+  OnMemory h;
+  pages::ComparePage& compare = h.f().comparePage();
+  QVERIFY(!h.f().PageControl1->isTabVisible(app::kPageCompare));
+  // The page is hidden and disabled; its handler still does what it does.
+  compare.comparetoChange();
+  for (state::TMyImage* image : {compare.newgeq, compare.orggeq}) {
+    const QImage picture = image->picture().toImage();
+    QCOMPARE(picture.size(), QSize(200, 70));
+    QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(picture.pixelColor(199, 69), QColor(Qt::black));
+  }
+  QCOMPARE(compare.penColor, QColor(255, 144, 0));
+}
+
+void MemoryPageTest::builtInDeviceListsAndRecallsItsPresets() {
+  Harness h;
+  h.tickInput(h.virtualInput());
+  h.tickOutput(h.virtualOutput());
+  h.deliver();
+  h.quiet();
+  const device::VirtualDeq2496& deq = h.virtualDevice->device();
+  QCOMPARE(int(h.f().RemoteState().DeviceId), int(deq.deviceByte()));
+  MemoryPage& memory = h.f().memoryPage();
+  memory.Button4->click();
+  for (int tick = 1; tick <= MemoryPage::kRequests; ++tick) {
+    h.f().Timer1().elapse();
+    h.deliver();
+  }
+  QStringList expected{"   0 - Initial Data"};
+  for (int n = 1; n <= device::VirtualDeq2496::kPresets; ++n) {
+    const Bytes dump = deq.presetDump(n);
+    if (!dump.empty()) expected << MemoryPage::presetLine(n, std::span<const std::uint8_t>(dump).subspan(360, 16));
+  }
+  QStringList lines;
+  for (int k = 0; k < memory.presetmemory->count(); ++k) lines << memory.presetmemory->item(k)->text();
+  QCOMPARE(lines, expected);
+  QCOMPARE(lines[2], QString("   2 - Living Room     "));
+
+  // "Load Preset" recalls it on the device, whose dump then goes to the pages.
+  memory.lateReplies->elapse();
+  int dumps = 0;
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump, [&] { ++dumps; });
+  emit h.f().ComboBox2->activated(2);
+  h.deliver();
+  QCOMPARE(dumps, 1);
+  const Bytes live = deq.fullDump();
+  QCOMPARE(std::string(live.begin() + 360, live.begin() + 376), deq.presetName(2));
+}
+
+QTEST_MAIN(MemoryPageTest)
+#include "memory_page_test.moc"
