@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "app/device_follower.h"
 #include "app/midi_settings_page.h"
 #include "app/preset_strip.h"
 #include "app/traffic_log.h"
@@ -25,8 +26,8 @@
 #include "pages/deq_page.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
-#include "pages/memory_page.h"
 #include "pages/links_page.h"
+#include "pages/memory_page.h"
 #include "pages/modules_page.h"
 #include "pages/peq_page.h"
 #include "pages/rta_page.h"
@@ -155,10 +156,8 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   };
   midiInput_->OnSysExData = [this](int index, const midi::Bytes& message) { DoSysExData(index, message); };
   midiInput_->OnError = [this](const std::string& text) { showError(QString::fromStdString(text)); };
-  // The device's own edits reach the controls through the registry.
-  connect(&incoming_, &pages::IncomingRecords::paramChange, this, [this](const protocol::ParamChangeMessage& change) {
-    if (const auto value = protocol::resolve(change)) registry_.apply(value->ref, value->value);
-  });
+  // The device's dumps and own edits reach every page.
+  follower_ = new DeviceFollower(registry_, incoming_, {presetname, dumpcompare, CheckBox1, Memo1}, DumpCopy, this);
   timer2_->start();
   checkimage(geqPage().stereolink, true);
   checkimage(geqPage().trueresponce, true);
@@ -212,6 +211,9 @@ void TForm1::buildStrip() {
   strip_ = std::make_unique<PresetStrip>(this, *this);
   linksrechts = context_.bound(strip_->linksrechts);
   connect(linksrechts, &state::TMySelect::clicked, this, [this] { linksrechtsClick(); });
+  // The side shown can also change from the device (its mode message).
+  connect(&channelMode_, &state::ChannelMode::shownSideChanged, linksrechts,
+          [this](int side) { linksrechts->setItemIndex(side); });
   // "show" chooses a side only in Dual Mono; switching to it re-sends the side shown.
   connect(&channelMode_, &state::ChannelMode::modeChanged, this, [this](int mode) {
     linksrechts->setEnabled(mode == state::ChannelMode::DualMono);
@@ -427,7 +429,10 @@ void TForm1::DoMidiInData(int, std::uint8_t status, std::uint8_t data1, std::uin
   if (status == 0xB0 + remoteState_.Channel && data1 >= pages::GeqPage::kFirstBand &&
       data1 <= pages::GeqPage::kLastBand) {
     ccin_->start();
+    // The band follows the device; nothing goes back to it.
+    remoteState_.SuppressSend = 1;
     geq.change(this, {}, 3 * data2, data1);
+    remoteState_.SuppressSend = 0;
   }
   midiSettings_->logShort(status, data1, data2);
 }

@@ -54,6 +54,7 @@ class LinksPage;
 
 namespace app {
 
+class DeviceFollower;
 class MidiSettingsPage;
 class PresetStrip;
 
@@ -246,6 +247,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   std::vector<std::unique_ptr<pages::EditorPage>> pages_;
   std::unique_ptr<MidiSettingsPage> midiSettings_;
   std::unique_ptr<PresetStrip> strip_;
+  DeviceFollower* follower_ = nullptr;
 
   PresetCollector presetCollector_;
   std::function<void(const QString&)> errorSink_;

@@ -8,6 +8,13 @@
 // clients: NAME-in with the port "midi" (the device's MIDI in) and NAME-out
 // with the port "midi" (its MIDI out). It prints "ready" once both exist and
 // runs until SIGINT or SIGTERM.
+//
+// Lines on standard input play edits made on the device's own panel:
+//   set MODULE OFFSET VALUE [VALUE2]   stores the value and reports it as the
+//                                      device does (a parameter change)
+//   meters RATE                        streams meter values RATE times a
+//                                      second (0 stops); --meters RATE at start
+// Each accepted line is answered "ok", a wrong one "error: ...".
 
 #include <rtmidi/RtMidi.h>
 
@@ -17,6 +24,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -34,11 +42,12 @@ struct Options {
   std::string name = "DEQ2496";
   std::uint8_t deviceByte = 0x00;
   bool verbose = false;
+  int meterRate = 0;  // meter messages a second
 };
 
 [[noreturn]] void usage(const char* message) {
   std::cerr << message << "\nusage: quorvane-virtual-deq2496 [--api jack|alsa] [--name NAME] "
-                          "[--device-byte HEX] [--verbose]\n";
+                          "[--device-byte HEX] [--meters RATE] [--verbose]\n";
   std::exit(2);
 }
 
@@ -64,6 +73,9 @@ Options parse(int argc, char** argv) {
       const unsigned long v = std::strtoul(hex.c_str(), &end, 16);
       if (hex.empty() || *end != '\0' || v > 0x7F) usage("--device-byte takes a hex value 00..7F");
       o.deviceByte = static_cast<std::uint8_t>(v);
+    } else if (arg == "--meters") {
+      o.meterRate = std::atoi(value().c_str());
+      if (o.meterRate < 0 || o.meterRate > 1000) usage("--meters takes 0..1000 messages a second");
     } else if (arg == "--verbose") {
       o.verbose = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -85,6 +97,19 @@ class Device final : public midi::InputAssembler::Receiver {
     assembler_.feed(bytes, *this);
   }
 
+  // An edit on the device's panel, reported on its MIDI out.
+  void edit(std::uint8_t module, std::uint8_t offset, const std::vector<std::uint8_t>& values) {
+    std::lock_guard lock(mutex_);
+    send(device_.edit(module, offset, values));
+  }
+
+  // One meter message; the levels sweep so that the bars move.
+  void meterTick() {
+    std::lock_guard lock(mutex_);
+    sweep_ = (sweep_ + 7) % 241;
+    send(device_.meters(sweep_, 240 - sweep_, 120));
+  }
+
  private:
   // A Program Change on the device's channel recalls a preset.
   void shortMessage(std::uint32_t packed) override {
@@ -98,7 +123,13 @@ class Device final : public midi::InputAssembler::Receiver {
     }
   }
 
+  void send(const midi::Bytes& message) {
+    if (verbose_) std::cout << "out: " << midi::StreamToHex(message) << std::endl;
+    out_.sendMessage(message.data(), message.size());
+  }
+
   std::mutex mutex_;
+  int sweep_ = 0;
   device::VirtualDeq2496 device_;
   RtMidiOut& out_;
   bool verbose_;
@@ -110,6 +141,46 @@ void onInput(double, std::vector<unsigned char>* message, void* user) {
     if (message) static_cast<Device*>(user)->feed(*message);
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << std::endl;
+  }
+}
+
+// Reads the command lines of standard input until it closes or the program stops.
+void readCommands(Device& device, std::atomic<int>& meterRate) {
+  std::string line;
+  while (!g_stop && std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command.empty()) continue;
+    if (command == "set") {
+      int module = -1, offset = -1, value = -1, value2 = -1;
+      words >> module >> offset >> value;
+      if (!words || module < 0 || module > 127 || offset < 0 || offset > 127 || value < 0 || value > 127) {
+        std::cout << "error: set MODULE OFFSET VALUE [VALUE2], each 0..127" << std::endl;
+        continue;
+      }
+      std::vector<std::uint8_t> values{static_cast<std::uint8_t>(value)};
+      if (words >> value2) {
+        if (value2 < 0 || value2 > 127) {
+          std::cout << "error: VALUE2 must be 0..127" << std::endl;
+          continue;
+        }
+        values.push_back(static_cast<std::uint8_t>(value2));
+      }
+      device.edit(static_cast<std::uint8_t>(module), static_cast<std::uint8_t>(offset), values);
+    } else if (command == "meters") {
+      int rate = -1;
+      words >> rate;
+      if (!words || rate < 0 || rate > 1000) {
+        std::cout << "error: meters RATE, 0..1000 a second" << std::endl;
+        continue;
+      }
+      meterRate = rate;
+    } else {
+      std::cout << "error: unknown command " << command << std::endl;
+      continue;
+    }
+    std::cout << "ok" << std::endl;
   }
 }
 
@@ -128,7 +199,21 @@ int main(int argc, char** argv) {
     in.setCallback(&onInput, &device);
     in.openVirtualPort("midi");
     std::cout << "ready" << std::endl;
-    while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<int> meterRate{options.meterRate};
+    // Standard input may never close: the reader is left to the process's end.
+    std::thread(readCommands, std::ref(device), std::ref(meterRate)).detach();
+    auto next = std::chrono::steady_clock::now();
+    while (!g_stop) {
+      const int rate = meterRate;
+      if (rate <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        next = std::chrono::steady_clock::now();
+        continue;
+      }
+      next += std::chrono::microseconds(1000000 / rate);
+      std::this_thread::sleep_until(next);
+      device.meterTick();
+    }
     in.cancelCallback();
     in.closePort();
     out.closePort();

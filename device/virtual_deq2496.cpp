@@ -216,6 +216,16 @@ Bytes VirtualDeq2496::parameter(std::uint8_t module, std::uint8_t offset) const 
   return {};
 }
 
+Bytes VirtualDeq2496::meters(int level1, int level2, int level3) const {
+  Bytes payload{0x00};
+  for (int level : {level1, level2, level3}) {
+    level = std::clamp(level, 0, 240);
+    payload.push_back(static_cast<std::uint8_t>(level / 128));
+    payload.push_back(static_cast<std::uint8_t>(level % 128));
+  }
+  return frame(kMeters, payload);
+}
+
 Bytes VirtualDeq2496::edit(std::uint8_t module, std::uint8_t offset, std::span<const std::uint8_t> values) {
   const std::size_t len = std::min<std::size_t>(values.size(), 2);
   Bytes payload{module, 0x00, offset, static_cast<std::uint8_t>(len)};

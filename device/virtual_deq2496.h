@@ -31,6 +31,8 @@ class VirtualDeq2496 {
   // An edit made on the device: stored, and returned as the parameter
   // change the device sends about it.
   Bytes edit(std::uint8_t module, std::uint8_t offset, std::span<const std::uint8_t> values);
+  // The level meters as the device streams them: three pairs, 0..240 each.
+  Bytes meters(int level1, int level2, int level3) const;
 
   // The current setting as the full-dump message.
   Bytes fullDump() const;

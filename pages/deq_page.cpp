@@ -42,6 +42,7 @@ QString text(std::optional<std::string_view> label, int v) {
 }  // namespace
 
 DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands_(context.bands) {
+  connect(&context.incoming, &IncomingRecords::dumpApplied, this, &DeqPage::applyDump);
   auto* Image18 = new state::TMyImage(page);  // covers the page; nothing draws on it
   Image18->setObjectName("Image18");
   Image18->setGeometry(0, -3, 786, 477);
@@ -127,6 +128,26 @@ void DeqPage::updateDEQrow(int b, bool moveSlider) {
   setCell(7, row, known.freqKnown ? state::fixedText(band->Rfreq, 1) : code(band->frq));
   setCell(8, row, text(state::deqBandwidthLabel(band->bndwdth), band->bndwdth));
   if (bands_.deqBand(bands_.SelectedDeqBand)) DEQGrid->setCurrentCell(bands_.SelectedDeqBand + 1, DEQGrid->currentColumn());
+}
+
+void DeqPage::applyDump(const protocol::FullDump& dump) {
+  // A selected band outside 0..5 (a damaged dump) leaves the selection as it was.
+  if (dump.selectedDeqBand && *dump.selectedDeqBand < state::BandTables::kDeqBands) {
+    bands_.SelectedDeqBand = *dump.selectedDeqBand;
+  }
+  for (std::size_t b = 0; b < dump.deqBands.size(); ++b) {
+    const protocol::DeqBandRecord& r = dump.deqBands[b];
+    state::Deqrec& band = bands_.DeqBands[b];
+    band.mgain = static_cast<std::uint8_t>(r.mgain);
+    band.treshold = static_cast<std::uint8_t>(r.treshold);
+    band.ratio = static_cast<std::uint8_t>(r.ratio);
+    band.attack = static_cast<std::uint8_t>(r.attack);
+    band.release = static_cast<std::uint8_t>(r.release);
+    band.mode = static_cast<std::uint8_t>(r.mode);
+    band.frq = static_cast<std::uint16_t>(r.frq);
+    band.bndwdth = static_cast<std::uint8_t>(r.bndwdth);
+    updateDEQrow(static_cast<int>(b), static_cast<int>(b) == bands_.SelectedDeqBand);
+  }
 }
 
 void DeqPage::Deq_gainChange() {

@@ -25,6 +25,8 @@ class DeqPage final : public QObject, public EditorPage {
   // slider goes to the band's gain. Indexes outside 0..5 are left alone.
   void updateDEQrow(int b, bool moveSlider);
   void Deq_gainChange();
+  // The dynamic EQ part of a full dump: the selected band and the six records.
+  void applyDump(const protocol::FullDump& dump);
 
   QString cell(int column, int row) const;
 

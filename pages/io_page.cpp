@@ -53,6 +53,19 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   handlers.setClockControls(clksource, input, wordclock);
 
   connect(Mode, &state::TMySelect::clicked, this, [this] { ModeClick(); });
+  // The device's own mode: 0 and 1 are stereo showing the left or the right
+  // side, 2 dual mono; a dump carries 1 for stereo and 0 for dual mono.
+  context.registry.setHandler(protocol::Received::ChannelMode, [this](const protocol::ParamRef&, int v) {
+    if (v == 0 || v == 1) {
+      Mode->setItemIndex(state::ChannelMode::Stereo);
+      context_.channelMode.setShownSide(v);
+    } else if (v == 2) {
+      Mode->setItemIndex(state::ChannelMode::DualMono);
+    }
+  });
+  connect(&context.incoming, &IncomingRecords::dumpApplied, this, [this](const protocol::FullDump& dump) {
+    if (dump.stereoLink) Mode->setItemIndex(1 - *dump.stereoLink);
+  });
   connect(input, &state::TMySelect::clicked, this, [this] { inputClick(); });
   connect(gain, &QScrollBar::valueChanged, this, [this] { gainChange(); });
 }

@@ -246,14 +246,14 @@ void PeqPage::labelRows(const QString& prefix) {
 }
 
 void PeqPage::shownSideSwitched() {
-  // The grid now shows the other side; every edit goes to band 10 until
-  // another row is chosen.
+  // The grid now shows the other side: its labels and its bands' values.
+  // The selected band stays the one the highlighted row shows, and nothing
+  // is sent.
   const QString prefix = context_.channelMode.shownSide() == state::ChannelMode::Left ? "L " : "R ";
   for (int r = 1; r <= kBands; ++r) {
     setCell(0, r, prefix + QString::number(r));
-    bands_.SelectedPeqBand = r;
+    showBand(r);
   }
-  for (int r = 1; r <= kBands; ++r) showBand(r);
 }
 
 void PeqPage::showBand(int r) {

@@ -91,6 +91,12 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
   ProgressBar1 = addMeter("ProgressBar1");
   ProgressBar2 = addMeter("ProgressBar2");
   ProgressBar3 = addMeter("ProgressBar3");
+  // The device's meter stream moves the three bars (hidden as designed).
+  QObject::connect(&context.incoming, &IncomingRecords::meters, ProgressBar1, [this](const protocol::MeterValues& m) {
+    ProgressBar1->setValue(m.levels[0]);
+    ProgressBar2->setValue(m.levels[1]);
+    ProgressBar3->setValue(m.levels[2]);
+  });
 
   for (state::TMySelect* s : {rtainput, rtachannels, rtapage, RTArange, rtaRate, Micinput, Peakrate, meterpage,
                               meterinput, Meterweight}) {

@@ -5,12 +5,17 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QtTest>
 
 #include "app/device_follower.h"
 #include "device/virtual_deq2496.h"
 #include "harness.h"
+#include "pages/deq_page.h"
 #include "pages/delay_page.h"
+#include "pages/peq_page.h"
+#include "pages/rta_page.h"
+#include "state/number_format.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
 
@@ -47,8 +52,10 @@ class DeviceFollowerTest : public QObject {
   void shortDumpsChangeNothing();
   void dumpSetsBandsSelectionsAndFlagsWithoutEcho();
   void presetNameAndTitle();
+  void dumpFillsTheBandTablesAndGrids();
   void dumpCompareListsChangedBytes();
   void incomingControlChangesAreNotEchoed();
+  void deviceModeAndMeters();
 };
 
 void DeviceFollowerTest::shortDumpsChangeNothing() {
@@ -109,6 +116,36 @@ void DeviceFollowerTest::dumpSetsBandsSelectionsAndFlagsWithoutEcho() {
   QVERIFY(h.errors.isEmpty());
 }
 
+void DeviceFollowerTest::dumpFillsTheBandTablesAndGrids() {
+  Connected h;
+  auto& bands = h.f().bandTables();
+  auto& deq = h.f().deqPage();
+  h.f().linksrechts->setItemIndex(1);  // the grid shows the right side
+  h.takeSent();
+  h.dump(dumpWith([](Bytes& d) {
+    d[188] = 4;                        // selected dynamic band
+    d[189 + 11 * 4] = 10;              // its gain: +10 dB, slider at 50
+    d[192] = 2;                        // band 0 attack pair (2, 0): kept to 8 bits
+    d[193] = 0;
+    d[132 + 5 * 2 + 4] = 1;            // right band 3: type Parameter (PEQ)
+    d[132 + 5 * 2 + 3] = 20;           // gain code 20
+    d[82 + 5 * 2 + 4] = 0;             // left band 3 off
+  }));
+  QCOMPARE(bands.SelectedDeqBand, 4);
+  QCOMPARE(int(bands.DeqBands[0].attack), 0);
+  QCOMPARE(deq.Deq_gain->value(), 50);
+  QCOMPARE(int(bands.PeqRight.band(3)->BandType), 1);
+  QCOMPARE(int(bands.PeqRight.band(3)->GainIndex), 20);
+  // The grid shows the right side's band 3: type and gain (15 - 20/2 dB).
+  QCOMPARE(h.f().peqPage().cell(1, 3), QString("Parameter (PEQ)"));
+  QCOMPARE(h.f().peqPage().cell(4, 3), state::fixedText(5.0, 1));
+
+  // A selected band outside 0..5 leaves the selection as it was.
+  h.dump(dumpWith([](Bytes& d) { d[188] = 9; }));
+  QCOMPARE(bands.SelectedDeqBand, 4);
+  QVERIFY(h.takeSent().empty());
+}
+
 void DeviceFollowerTest::presetNameAndTitle() {
   Connected h;
   h.dump(dumpWith([](Bytes& d) {
@@ -167,6 +204,45 @@ void DeviceFollowerTest::incomingControlChangesAreNotEchoed() {
   h.quiet();
   geq.change(geq.fader(9), state::ShiftState{false, false, false, true}, 0, 30);
   QCOMPARE(h.takeSysEx().size(), std::size_t(2));  // Stereo Link: both sides
+}
+
+void DeviceFollowerTest::deviceModeAndMeters() {
+  Connected h;
+  auto& io = h.f().ioPage();
+  auto change = [](std::uint8_t v) {
+    return Bytes{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, 11, 0x00, 1, 1, v, 0xF7};
+  };
+  // Module 11, offset 1: 2 is dual mono with "show" enabled ...
+  h.receive(0, change(2));
+  QCOMPARE(io.Mode->ItemIndex(), 1);
+  QVERIFY(h.f().linksrechts->isEnabled());
+  // ... 1 stereo showing the right side, 0 stereo showing the left, "show" disabled.
+  h.receive(0, change(1));
+  QCOMPARE(io.Mode->ItemIndex(), 0);
+  QCOMPARE(h.f().linksrechts->ItemIndex(), 1);
+  QVERIFY(!h.f().linksrechts->isEnabled());
+  h.receive(0, change(0));
+  QCOMPARE(h.f().linksrechts->ItemIndex(), 0);
+  QCOMPARE(h.f().channelMode().shownSide(), 0);
+  h.receive(0, change(7));  // other values change nothing
+  QCOMPARE(io.Mode->ItemIndex(), 0);
+
+  // The dump's stereo byte: 0 dual mono, 1 stereo.
+  h.dump(dumpWith([](Bytes& d) { d[359] = 0; }));
+  QCOMPARE(io.Mode->ItemIndex(), 1);
+  QCOMPARE(h.f().channelMode().mode(), int(state::ChannelMode::DualMono));
+  h.dump(dumpWith([](Bytes& d) { d[359] = 1; }));
+  QCOMPARE(io.Mode->ItemIndex(), 0);
+
+  // Meters: pairs at 8/9, 10/11, 12/13; 1, 112 is full scale.
+  h.receive(0, {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26, 0x00, 0x01, 0x70, 0x00, 0x05, 0x00, 0x00, 0xF7});
+  QCOMPARE(h.f().rtaPage().ProgressBar1->value(), 240);
+  QCOMPARE(h.f().rtaPage().ProgressBar2->value(), 5);
+  QCOMPARE(h.f().rtaPage().ProgressBar3->value(), 0);
+  // Too short: ignored.
+  h.receive(0, {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26, 0x00, 0x00, 0x07, 0xF7});
+  QCOMPARE(h.f().rtaPage().ProgressBar1->value(), 240);
+  QVERIFY(h.takeSent().empty());
 }
 
 QTEST_MAIN(DeviceFollowerTest)

@@ -91,7 +91,7 @@ class PeqPageTest : public QObject {
   void feedbackDestroyerReadouts_data();
   void feedbackDestroyerReadouts();
   void deviceChangesReachTheBandAndItsRow();
-  void shownSideSwitchSelectsBandTen();
+  void shownSideSwitchKeepsTheSelectedBandAndShowsTheSide();
   void refreshingARowKeepsTheSelectedBand();
   void releaseReachesTheDeviceAndComesBackInItsDump();
 };
@@ -492,17 +492,25 @@ void PeqPageTest::deviceChangesReachTheBandAndItsRow() {
   QVERIFY(h.takeSysEx().empty());
 }
 
-void PeqPageTest::shownSideSwitchSelectsBandTen() {
+void PeqPageTest::shownSideSwitchKeepsTheSelectedBandAndShowsTheSide() {
   OnPeq h;
   PeqPage& p = h.peq();
   h.clickRow(3);
   h.takeSysEx();
+  h.bands().PeqRight.band(4)->BandType = 1;
+  h.bands().PeqRight.band(4)->GainIndex = 20;
   h.channel().setMode(ChannelMode::DualMono);
   h.channel().setShownSide(ChannelMode::Right);
-  QCOMPARE(h.bands().SelectedPeqBand, 10);
-  for (int r = 1; r <= 10; ++r) QCOMPARE(p.cell(0, r), QString("R %1").arg(r));
-  // Clicking the current row selects it again.
+  // The highlighted row's band stays the one edited, and the grid shows the
+  // right side's values under its new labels; nothing goes out.
+  QCOMPARE(h.bands().SelectedPeqBand, 3);
   QCOMPARE(p.StringGrid1->currentRow(), 3);
+  for (int r = 1; r <= 10; ++r) QCOMPARE(p.cell(0, r), QString("R %1").arg(r));
+  QCOMPARE(p.cell(1, 4), QString("Parameter (PEQ)"));
+  // Only the "show" side goes to the device.
+  for (const Bytes& m : h.takeSysEx()) QCOMPARE(int(m.at(7)), 0);
+  h.channel().setShownSide(ChannelMode::Left);
+  QCOMPARE(p.cell(1, 4), QString("Off"));
   h.clickRow(3);
   QCOMPARE(h.bands().SelectedPeqBand, 3);
   h.channel().setMode(ChannelMode::Stereo);
@@ -514,7 +522,7 @@ void PeqPageTest::refreshingARowKeepsTheSelectedBand() {
   OnPeq h;
   PeqPage& p = h.peq();
   h.clickRow(3);
-  h.channel().setShownSide(ChannelMode::Right);  // band 10 selected, row 3 still current
+  h.bands().SelectedPeqBand = 10;  // band 10 selected, row 3 still current
   h.takeSysEx();
   // As a dump does: every band written first, then the rows refreshed.
   for (state::PeqSide* side : {&h.bands().PeqLeft, &h.bands().PeqRight}) {
@@ -543,7 +551,6 @@ void PeqPageTest::releaseReachesTheDeviceAndComesBackInItsDump() {
   h.f().waitclone().elapse();  // the first dump
   Harness::deliver();
   h.quiet();
-  PeqPage& p = h.peq();
   h.clickRow(4);
   h.chooseMode(1);
   h.press(340, 130);
