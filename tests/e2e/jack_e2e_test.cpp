@@ -3,7 +3,10 @@
 // device. Run by run_jack_e2e.sh, which provides the JACK server and the
 // device (its name in QUORVANE_E2E_DEVICE).
 
+#include <QAbstractSlider>
 #include <QComboBox>
+#include <QFile>
+#include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QListWidget>
@@ -16,6 +19,9 @@
 #include "pages/delay_page.h"
 #include "pages/io_page.h"
 #include "pages/memory_page.h"
+#include "pages/peq_page.h"
+#include "pages/peq_scale.h"
+#include "protocol/decoders.h"
 #include "pages/screendump_page.h"
 #include "protocol/parameter_map.h"
 
@@ -35,6 +41,7 @@ class JackEndToEndTest : public QObject {
  private slots:
   void findsTheDeviceAndReadsItsSetting();
   void collectsPresetsLoadsOneAndFetchesTheScreen();
+  void followsTheDeviceAndItsOwnEdits();
 };
 
 void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
@@ -145,6 +152,84 @@ void JackEndToEndTest::collectsPresetsLoadsOneAndFetchesTheScreen() {
   QVERIFY(!form.screenDumpPage().Image1->isHidden());
   QCOMPARE(form.screenDumpPage().screen().size(), QSize(322, 80));
   QVERIFY(errors.isEmpty());
+}
+
+// The pages match the device's dump; an edit made on the device moves the
+// editor's control; a PEQ band edited with the mouse reaches the device and
+// its next dump reports it.
+void JackEndToEndTest::followsTheDeviceAndItsOwnEdits() {
+  const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
+  const QString deviceInput = qEnvironmentVariable("QUORVANE_E2E_DEVICE_INPUT");
+  QVERIFY(!device.isEmpty() && !deviceInput.isEmpty());
+  app::setUpApplication();
+  midi::CompositeService service;
+  service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
+  app::TForm1 form(service);
+  QStringList errors;
+  form.setErrorSink([&](const QString& text) { errors << text; });
+  std::vector<midi::Bytes> dumps;
+  QObject::connect(&form.incoming(), &pages::IncomingRecords::fullDump,
+                   [&](const protocol::FullDump&, std::span<const std::uint8_t> m) { dumps.emplace_back(m.begin(), m.end()); });
+  form.show();
+  form.lbxInputDevices->item(indexOf(form.lbxInputDevices, "JACK: " + device + "-out:midi"))->setCheckState(Qt::Checked);
+  form.lbxOutputDevices->item(indexOf(form.lbxOutputDevices, "JACK: " + device + "-in:midi"))->setCheckState(Qt::Checked);
+  // A loaded machine (the test command builds in parallel) can be slow here.
+  QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(1), 30000);
+
+  // Every parameter of the dump shows on its control.
+  const auto dump = protocol::decodeFullDump(dumps[0]);
+  QVERIFY(dump);
+  int compared = 0;
+  for (const protocol::DumpValue& v : dump->values) {
+    QWidget* control = form.registry().control(*v.ref.entry, v.ref.index);
+    if (auto* select = qobject_cast<state::TMySelect*>(control)) {
+      QCOMPARE(select->ItemIndex(), std::clamp(v.value, -1, select->count() - 1));
+      ++compared;
+    } else if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
+      QCOMPARE(slider->value(), std::clamp(v.value, slider->minimum(), slider->maximum()));
+      ++compared;
+    }
+  }
+  QVERIFY(compared > 10);
+  QCOMPARE(form.presetname->text(),
+           QString::fromLatin1(reinterpret_cast<const char*>(dumps[0].data()) + 360, 16));
+
+  // An edit on the device's panel: digital output source to "After Width".
+  QFile in(deviceInput);
+  QVERIFY(in.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+  QVERIFY(in.write("set 5 2 3\n") > 0);
+  in.flush();
+  QTRY_COMPARE_WITH_TIMEOUT(form.ioPage().digout->ItemIndex(), 3, 10000);
+
+  // A PEQ band edited with the mouse: band 4, "Parameter (PEQ)", a release
+  // on the field sends its changes; the next dump reports them.
+  form.Sysexin().elapse();
+  form.PageControl1->setCurrentIndex(app::kPagePeq);
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  pages::PeqPage& peq = form.peqPage();
+  QTableWidget* grid = peq.StringGrid1;
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(4, 2)).center());
+  QTest::mouseClick(peq.Peqmode->button(1), Qt::LeftButton, {}, QPoint(6, 6));
+  form.Sysexin().elapse();
+  QTest::mousePress(peq.scale, Qt::LeftButton, {}, QPoint(340, 130));
+  QTest::mouseEvent(QTest::MouseMove, peq.scale, Qt::NoButton, {}, QPoint(346, 130));
+  QTest::mouseRelease(peq.scale, Qt::LeftButton, {}, QPoint(346, 130));
+  const state::PeqBand sent = *form.bandTables().PeqLeft.band(4);
+  QCOMPARE(int(sent.BandType), 1);
+  form.Sysexin().elapse();
+  form.cloneClick();
+  QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(2), 10000);
+  const auto after = protocol::decodeFullDump(dumps[1]);
+  for (const protocol::DumpValue& v : after->values) {
+    // Left band 4 (in Dual Mono only the side shown, the left, is edited).
+    const std::string_view name = v.ref.entry->name;
+    if (v.ref.index != 3 || !name.starts_with("PeqLeft.")) continue;
+    if (name.ends_with("BandType")) QCOMPARE(v.value, 1);
+    if (name.ends_with("Freq")) QCOMPARE(v.value, sent.frequencyIndex());
+    if (name.ends_with("GainIndex")) QCOMPARE(v.value, int(sent.GainIndex));
+    if (name.ends_with("BwIndex")) QCOMPARE(v.value, int(sent.BwIndex));
+  }
+  QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
 }
 
 QTEST_MAIN(JackEndToEndTest)

@@ -24,6 +24,7 @@ cleanup() {
     echo "--- jackd log"; cat "$work/jackd.log" 2>/dev/null || true
     echo "--- device log"; cat "$work/device.log" 2>/dev/null || true
   fi
+  [ -n "${KEEP_E2E_LOG:-}" ] && cp "$work/device.log" /tmp/e2e-device.log
   rm -rf "$work"
   exit "$status"
 }
@@ -43,13 +44,17 @@ for _ in $(seq 1 100); do
 done
 jack_lsp -s "$server" >/dev/null 2>&1 || { echo "jackd did not start"; exit 1; }
 
+# The device's standard input is a FIFO the test writes edits "made on the
+# device" into; this script keeps it open so the device never sees its end.
+mkfifo "$work/device.in"
 "$build/device/quorvane-virtual-deq2496" --api jack --name "$device_name" --device-byte 13 --verbose \
-  >"$work/device.log" 2>&1 &
+  <"$work/device.in" >"$work/device.log" 2>&1 &
 pids+=($!)
+exec 3>"$work/device.in"
 for _ in $(seq 1 100); do
   if grep -q '^ready' "$work/device.log" 2>/dev/null; then break; fi
   sleep 0.1
 done
 grep -q '^ready' "$work/device.log" || { echo "the virtual device did not start"; exit 1; }
 
-QUORVANE_E2E_DEVICE="$device_name" "$build/tests/jack_e2e_test"
+QUORVANE_E2E_DEVICE="$device_name" QUORVANE_E2E_DEVICE_INPUT="$work/device.in" "$build/tests/jack_e2e_test"
