@@ -4,6 +4,8 @@
 # them, and stops both by process id, whatever the test's outcome.
 #
 #   run_jack_e2e.sh BUILD_DIR
+#
+# With KEEP_E2E_LOG set, the device's log is kept as /tmp/e2e-device.log.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
