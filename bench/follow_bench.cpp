@@ -11,23 +11,16 @@
 #include <QApplication>
 #include <QListWidget>
 
-#include "app/main_window.h"
+#include "bench/bench_editor.h"
 #include "device/virtual_deq2496.h"
-#include "midi/memory_service.h"
 #include "protocol/decoders.h"
 
 namespace {
 
 constexpr double kCableSecondsPerByte = 10.0 / 31250.0;
 
-struct Editor {
-  midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 1)};
-  app::TForm1 form{service};
-  Editor() {
-    form.lbxOutputDevices->item(0)->setCheckState(Qt::Checked);
-    form.lbxInputDevices->item(0)->setCheckState(Qt::Checked);
-    service.takeSent();
-  }
+struct Editor : bench::BenchEditor {
+  Editor() : BenchEditor(true) {}
 };
 
 // Two dumps that differ in every band, so each application moves controls.
@@ -97,12 +90,3 @@ void BM_ParamChangeApply(benchmark::State& state) {
 BENCHMARK(BM_ParamChangeApply)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -9,30 +9,17 @@
 #include <QListWidget>
 #include <QMouseEvent>
 
-#include "app/main_window.h"
-#include "midi/memory_service.h"
+#include "bench/bench_editor.h"
 #include "pages/geq_page.h"
 
 namespace {
 
 // The main window with one output ticked and the start-up guards run out.
-struct Editor {
-  midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 2)};
-  app::TForm1 form{service};
+struct Editor : bench::BenchEditor {
   Editor(bool stereoLink, bool logging) {
-    form.lbxOutputDevices->item(0)->setCheckState(Qt::Checked);
-    form.CCin().elapse();
-    form.ccout().elapse();
     form.geqPage().stereolink->setChecked(stereoLink);
     form.logging->setChecked(logging);
     service.takeSent();
-  }
-  // Keeps the record of sent messages (and the log) from growing without end.
-  void trim(std::int64_t iteration) {
-    if (iteration % 4096 == 0) {
-      service.takeSent();
-      form.clearlog();
-    }
   }
 };
 
@@ -70,12 +57,3 @@ void BM_BandMouseMoveEvent(benchmark::State& state) {
 BENCHMARK(BM_BandMouseMoveEvent)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -9,8 +9,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 
-#include "app/main_window.h"
-#include "midi/memory_service.h"
+#include "bench/bench_editor.h"
 #include "pages/peq_page.h"
 #include "pages/peq_scale.h"
 
@@ -18,24 +17,12 @@ namespace {
 
 // The main window with one output ticked, the start-up guards run out and
 // band 3 selected as a parametric band.
-struct Editor {
-  midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 2)};
-  app::TForm1 form{service};
+struct Editor : bench::BenchEditor {
   explicit Editor(bool logging) {
-    form.lbxOutputDevices->item(0)->setCheckState(Qt::Checked);
-    form.Sysexin().elapse();
-    form.CCin().elapse();
-    form.ccout().elapse();
     form.bandTables().SelectedPeqBand = 3;
     form.peqPage().Peqmode->setItemIndex(1);
     form.logging->setChecked(logging);
     service.takeSent();
-  }
-  void trim(std::int64_t iteration) {
-    if (iteration % 4096 == 0) {
-      service.takeSent();
-      form.clearlog();
-    }
   }
 };
 
@@ -67,12 +54,3 @@ void BM_PeqPointerMove(benchmark::State& state) {
 BENCHMARK(BM_PeqPointerMove)->Arg(0)->Arg(1)->ArgName("left")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

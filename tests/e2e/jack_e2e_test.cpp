@@ -34,6 +34,33 @@ int indexOf(QListWidget* list, const QString& name) {
   return -1;
 }
 
+// The editor on RtMidi (JACK), its errors and the full dumps it receives
+// collected.
+struct Editor {
+  midi::CompositeService service;
+  std::unique_ptr<app::TForm1> window;
+  QStringList errors;
+  std::vector<midi::Bytes> dumps;
+
+  Editor() {
+    app::setUpApplication();
+    service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
+    window = std::make_unique<app::TForm1>(service);
+    window->setErrorSink([this](const QString& text) { errors << text; });
+    QObject::connect(&window->incoming(), &pages::IncomingRecords::fullDump,
+                     [this](const protocol::FullDump&, std::span<const std::uint8_t> m) {
+                       dumps.emplace_back(m.begin(), m.end());
+                     });
+  }
+  // Ticks the device's MIDI out as our input and its MIDI in as our output.
+  void connectTo(const QString& device) {
+    window->lbxInputDevices->item(indexOf(window->lbxInputDevices, "JACK: " + device + "-out:midi"))
+        ->setCheckState(Qt::Checked);
+    window->lbxOutputDevices->item(indexOf(window->lbxOutputDevices, "JACK: " + device + "-in:midi"))
+        ->setCheckState(Qt::Checked);
+  }
+};
+
 }  // namespace
 
 class JackEndToEndTest : public QObject {
@@ -47,16 +74,10 @@ class JackEndToEndTest : public QObject {
 void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
   const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
   QVERIFY2(!device.isEmpty(), "QUORVANE_E2E_DEVICE names the virtual device's JACK client");
-  app::setUpApplication();
-
-  midi::CompositeService service;
-  service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
-  app::TForm1 form(service);
-  QStringList errors;
-  form.setErrorSink([&](const QString& text) { errors << text; });
-  std::vector<midi::Bytes> dumps;
-  QObject::connect(&form.incoming(), &pages::IncomingRecords::fullDump,
-                   [&](const protocol::FullDump&, std::span<const std::uint8_t> m) { dumps.emplace_back(m.begin(), m.end()); });
+  Editor editor;
+  app::TForm1& form = *editor.window;
+  QStringList& errors = editor.errors;
+  std::vector<midi::Bytes>& dumps = editor.dumps;
   form.logging->setChecked(true);
 
   // The device's MIDI out is our input and the other way round.
@@ -111,20 +132,14 @@ void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
 void JackEndToEndTest::collectsPresetsLoadsOneAndFetchesTheScreen() {
   const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
   QVERIFY(!device.isEmpty());
-  app::setUpApplication();
-  midi::CompositeService service;
-  service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
-  app::TForm1 form(service);
-  QStringList errors;
-  form.setErrorSink([&](const QString& text) { errors << text; });
-  std::vector<midi::Bytes> dumps;
-  QObject::connect(&form.incoming(), &pages::IncomingRecords::fullDump,
-                   [&](const protocol::FullDump&, std::span<const std::uint8_t> m) { dumps.emplace_back(m.begin(), m.end()); });
+  Editor editor;
+  app::TForm1& form = *editor.window;
+  QStringList& errors = editor.errors;
+  std::vector<midi::Bytes>& dumps = editor.dumps;
   int screens = 0;
   QObject::connect(&form.incoming(), &pages::IncomingRecords::screenDump, [&] { ++screens; });
 
-  form.lbxInputDevices->item(indexOf(form.lbxInputDevices, "JACK: " + device + "-out:midi"))->setCheckState(Qt::Checked);
-  form.lbxOutputDevices->item(indexOf(form.lbxOutputDevices, "JACK: " + device + "-in:midi"))->setCheckState(Qt::Checked);
+  editor.connectTo(device);
   QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(1), 10000);
 
   pages::MemoryPage& memory = form.memoryPage();
@@ -161,18 +176,12 @@ void JackEndToEndTest::followsTheDeviceAndItsOwnEdits() {
   const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
   const QString deviceInput = qEnvironmentVariable("QUORVANE_E2E_DEVICE_INPUT");
   QVERIFY(!device.isEmpty() && !deviceInput.isEmpty());
-  app::setUpApplication();
-  midi::CompositeService service;
-  service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
-  app::TForm1 form(service);
-  QStringList errors;
-  form.setErrorSink([&](const QString& text) { errors << text; });
-  std::vector<midi::Bytes> dumps;
-  QObject::connect(&form.incoming(), &pages::IncomingRecords::fullDump,
-                   [&](const protocol::FullDump&, std::span<const std::uint8_t> m) { dumps.emplace_back(m.begin(), m.end()); });
+  Editor editor;
+  app::TForm1& form = *editor.window;
+  QStringList& errors = editor.errors;
+  std::vector<midi::Bytes>& dumps = editor.dumps;
   form.show();
-  form.lbxInputDevices->item(indexOf(form.lbxInputDevices, "JACK: " + device + "-out:midi"))->setCheckState(Qt::Checked);
-  form.lbxOutputDevices->item(indexOf(form.lbxOutputDevices, "JACK: " + device + "-in:midi"))->setCheckState(Qt::Checked);
+  editor.connectTo(device);
   // A loaded machine (the test command builds in parallel) can be slow here.
   QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(1), 30000);
 
