@@ -61,7 +61,7 @@ MidiSettingsPage::MidiSettingsPage(QWidget* p) {
 
   MyImage1 = named(new state::TMyImage(p), "MyImage1");
   MyImage1->setGeometry(700, 8, 14, 15);
-  MyImage1->setPicture(state::bandKnobPicture());
+  MyImage1->setPicture(state::bandKnobPicture(MyImage1->devicePixelRatioF()));
   MyImage1->hide();
 
   // The log and the comparison show while their boxes are ticked.

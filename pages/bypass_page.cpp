@@ -27,7 +27,7 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
     auto* img = new state::TMyImage(page);
     img->setObjectName(QString("Image%1").arg(k + 2));
     img->setGeometry(x, y, 126, 80);
-    img->setPicture(state::modulePicture(m + 1));
+    img->setPicture(state::modulePicture(m + 1, img->devicePixelRatioF()));
     img->MData = static_cast<std::uint8_t>(k);
     context.registry.bind(img, kBlocks[channel], m);
     connect(img, &state::TMyImage::clicked, this, [this, k] { bypassone(k); });

@@ -91,7 +91,7 @@ state::TMyImage* addPageBackground(QWidget* page, const char* name) {
   auto* image = new state::TMyImage(page);
   image->setObjectName(name);
   image->setGeometry(0, 0, 794, 480);
-  image->setPicture(state::pageBackground(image->size()));
+  image->setPicture(state::pageBackground(image->size(), image->devicePixelRatioF()));
   image->lower();
   return image;
 }

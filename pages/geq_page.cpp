@@ -66,7 +66,7 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
   Image2 = new state::TMyImage(page);
   Image2->setObjectName("Image2");
   Image2->setGeometry(0, 0, kPageWidth, kPageHeight);
-  Image2->setPicture(state::pageBackground(Image2->size()));
+  Image2->setPicture(state::pageBackground(Image2->size(), Image2->devicePixelRatioF()));
   buildBands(page, context.registry);
   buildFixedControls(page, context.registry);
   buildMenu(page);
@@ -113,7 +113,7 @@ void GeqPage::buildBands(QWidget* page, ControlRegistry& registry) {
       auto* marker = new state::TMyImage(page);
       marker->setObjectName((left ? "geqlpic" : "geqrpic") + suffix);
       marker->setGeometry(b + 6, left ? 105 : 330, 14, 15);
-      marker->setPicture(state::bandKnobPicture());
+      marker->setPicture(state::bandKnobPicture(marker->devicePixelRatioF()));
       marker->bind(bands.module, static_cast<std::uint8_t>(offset));
       marker->setProperty("Tag", tag);
 
@@ -162,7 +162,7 @@ void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
   MyImage2 = new state::TMyImage(page);
   MyImage2->setObjectName("MyImage2");
   MyImage2->setGeometry(336, 456, 14, 15);
-  MyImage2->setPicture(state::bandKnobPicture());
+  MyImage2->setPicture(state::bandKnobPicture(MyImage2->devicePixelRatioF()));
   MyImage2->bind(leftGain_.module, leftGain_.offset);
   MyImage3 = new state::TMyImage(page);
   MyImage3->setObjectName("MyImage3");

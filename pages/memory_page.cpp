@@ -10,6 +10,7 @@
 
 #include "protocol/parameter_map.h"
 #include "protocol/sysex.h"
+#include "state/pictures.h"
 
 namespace pages {
 namespace {
@@ -173,7 +174,7 @@ ComparePage::ComparePage(QWidget* page, PageContext&) {
 
 void ComparePage::comparetoChange() {
   for (state::TMyImage* image : {newgeq, orggeq}) {
-    QPixmap picture(image->size());
+    QPixmap picture = state::hiDpiPixmap(image->size(), image->devicePixelRatioF());
     QPainter p(&picture);
     p.fillRect(QRect(0, 0, 220, 80), Qt::black);
     p.end();

@@ -16,6 +16,7 @@
 
 #include "protocol/sysex.h"
 #include "state/jpeg_file.h"
+#include "state/pictures.h"
 
 namespace pages {
 namespace {
@@ -26,9 +27,8 @@ const QColor kLit(state::kScreenLitRgb[0], state::kScreenLitRgb[1], state::kScre
 
 // The front panel around the display window: the menu keys left of it, the
 // page keys and the data wheel right of it.
-QPixmap frontPanel() {
-  QPixmap pixmap(kPanel.size());
-  pixmap.fill(Qt::transparent);
+QPixmap frontPanel(qreal dpr) {
+  QPixmap pixmap = state::hiDpiPixmap(kPanel.size(), dpr);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient body(0, 0, 0, kPanel.height());
@@ -154,7 +154,7 @@ ScreenDumpPage::ScreenDumpPage(QWidget* page, PageContext& context) : context_(c
   Image15 = new state::TMyImage(page);
   Image15->setObjectName("Image15");
   Image15->setGeometry(kPanel);
-  Image15->setPicture(frontPanel());
+  Image15->setPicture(frontPanel(Image15->devicePixelRatioF()));
   Image1 = new state::TMyImage(page);
   Image1->setObjectName("Image1");
   Image1->setGeometry(kDisplay);

@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
   libjpeg-dev libgtest-dev libbenchmark-dev
+  librsvg2-bin dpkg-dev lintian desktop-file-utils appstream
 )
 
 install_missing_packages() {

@@ -60,12 +60,12 @@ void TMyImage::mouseDoubleClickEvent(QMouseEvent* event) {
 
 TMyCheckImage::TMyCheckImage(QWidget* parent) : TMyImage(parent) {
   resize(15, 15);
-  setPicture(checkImagePicture(0));
+  setPicture(checkImagePicture(0, devicePixelRatioF()));
 }
 
 void TMyCheckImage::setChecked(bool checked) {
   checked_ = checked;
-  setPicture(checkImagePicture(checked ? 1 : 0));
+  setPicture(checkImagePicture(checked ? 1 : 0, devicePixelRatioF()));
 }
 
 // ---------------------------------------------------------------- TMyShape
@@ -151,10 +151,13 @@ void TMyPanel::setBitmap(const QPixmap& bitmap) {
 }
 
 void TMyPanel::paintEvent(QPaintEvent*) {
-  if (bitmap_.width() == 0 || bitmap_.height() == 0) return;
+  // A tile's step is its logical size: a high-resolution bitmap covers as
+  // much of the panel as a plain one.
+  const QSize tile = bitmap_.deviceIndependentSize().toSize();
+  if (tile.width() == 0 || tile.height() == 0) return;
   QPainter p(this);
-  for (int y = 0; y < height(); y += bitmap_.height()) {
-    for (int x = 0; x < width(); x += bitmap_.width()) p.drawPixmap(x, y, bitmap_);
+  for (int y = 0; y < height(); y += tile.height()) {
+    for (int x = 0; x < width(); x += tile.width()) p.drawPixmap(x, y, bitmap_);
   }
   if (BorderWidth != 0) {
     p.setBrush(Qt::NoBrush);

@@ -1,7 +1,9 @@
 #include "state/pictures.h"
 
 #include <array>
+#include <map>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -10,11 +12,31 @@
 namespace state {
 namespace {
 
-// Drawn once; kept as images, which (unlike pixmaps) may outlive the
-// application object.
-QImage drawCheckImage(bool checked) {
-  QImage image(15, 15, QImage::Format_ARGB32_Premultiplied);
+qreal ratioOrApplication(qreal dpr) {
+  if (dpr > 0) return dpr;
+  return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+// A transparent image of `width` x `height` logical pixels at `dpr`; a
+// painter on it works in logical coordinates.
+QImage blankImage(int width, int height, qreal dpr) {
+  QImage image(qRound(width * dpr), qRound(height * dpr), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
   image.fill(Qt::transparent);
+  return image;
+}
+
+// Each picture is drawn once per device pixel ratio; kept as images, which
+// (unlike pixmaps) may outlive the application object.
+template <typename Draw>
+const QImage& cached(std::map<qreal, QImage>& cache, qreal dpr, Draw draw) {
+  auto it = cache.find(dpr);
+  if (it == cache.end()) it = cache.emplace(dpr, draw(dpr)).first;
+  return it->second;
+}
+
+QImage drawCheckImage(bool checked, qreal dpr) {
+  QImage image = blankImage(15, 15, dpr);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QColor(90, 90, 90));
@@ -29,9 +51,8 @@ QImage drawCheckImage(bool checked) {
   return image;
 }
 
-QImage drawBandKnob() {
-  QImage image(14, 15, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
+QImage drawBandKnob(qreal dpr) {
+  QImage image = blankImage(14, 15, dpr);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient shade(0, 0, 0, 15);
@@ -48,10 +69,9 @@ QImage drawBandKnob() {
 
 // A module of the device as a small front panel: a dark display with the
 // module's curve in the display colour and its short name.
-QImage drawModule(int module) {
+QImage drawModule(int module, qreal dpr) {
   constexpr int kWidth = 126, kHeight = 80;
-  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
+  QImage image = blankImage(kWidth, kHeight, dpr);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient face(0, 0, 0, kHeight);
@@ -121,29 +141,40 @@ QImage drawModule(int module) {
 
 }  // namespace
 
-QPixmap checkImagePicture(int index) {
-  static const std::array<QImage, 2> images{drawCheckImage(false), drawCheckImage(true)};
-  return QPixmap::fromImage(images[index == 1 ? 1 : 0]);
+QPixmap hiDpiPixmap(QSize size, qreal dpr) {
+  dpr = ratioOrApplication(dpr);
+  QPixmap pixmap(size * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  return pixmap;
 }
 
-QPixmap bandKnobPicture() {
-  static const QImage image = drawBandKnob();
-  return QPixmap::fromImage(image);
+QPixmap checkImagePicture(int index, qreal dpr) {
+  static std::map<qreal, QImage> unchecked, checked;
+  const bool on = index == 1;
+  return QPixmap::fromImage(
+      cached(on ? checked : unchecked, ratioOrApplication(dpr), [on](qreal r) { return drawCheckImage(on, r); }));
 }
 
-QPixmap modulePicture(int module) {
-  static const std::array<QImage, 6> images{drawModule(1), drawModule(2), drawModule(3),
-                                            drawModule(4), drawModule(5), drawModule(6)};
-  return QPixmap::fromImage(images[static_cast<std::size_t>(module >= 1 && module <= 6 ? module - 1 : 5)]);
+QPixmap bandKnobPicture(qreal dpr) {
+  static std::map<qreal, QImage> knobs;
+  return QPixmap::fromImage(cached(knobs, ratioOrApplication(dpr), drawBandKnob));
 }
 
-QPixmap pageBackground(QSize size) {
-  QPixmap pixmap(size);
+QPixmap modulePicture(int module, qreal dpr) {
+  static std::array<std::map<qreal, QImage>, 6> modules;
+  const int m = module >= 1 && module <= 6 ? module : 6;
+  return QPixmap::fromImage(cached(modules[static_cast<std::size_t>(m - 1)], ratioOrApplication(dpr),
+                                   [m](qreal r) { return drawModule(m, r); }));
+}
+
+QPixmap pageBackground(QSize size, qreal dpr) {
+  QPixmap pixmap = hiDpiPixmap(size, dpr);
   QPainter p(&pixmap);
   QLinearGradient shade(0, 0, 0, size.height());
   shade.setColorAt(0, QColor(236, 239, 243));
   shade.setColorAt(1, QColor(204, 210, 218));
-  p.fillRect(pixmap.rect(), shade);
+  p.fillRect(QRect(QPoint(0, 0), size), shade);
   return pixmap;
 }
 
