@@ -105,6 +105,7 @@ PeqPage::PeqPage(QWidget* page, PageContext& context) : context_(context), bands
   StaticText1->setText("-3dB");
   StaticText2->setText("-0dB");
   StaticText3->setText("-18dB");
+  refreshCurves();  // on the scale of the mode now shown
 }
 
 PeqPage::~PeqPage() = default;
@@ -112,7 +113,7 @@ PeqPage::~PeqPage() = default;
 // ---------------------------------------------------------------- building
 
 void PeqPage::buildField(QWidget* page) {
-  auto* freqcurve = new state::TMyImage(page);  // room for a response curve; nothing draws it
+  auto* freqcurve = new state::TMyImage(page);  // the response curves are drawn on the scale itself
   freqcurve->setObjectName("freqcurve");
   freqcurve->setGeometry(40, 0, 600, 260);
   scale = new PeqScale(page);
@@ -254,6 +255,7 @@ void PeqPage::shownSideSwitched() {
     setCell(0, r, prefix + QString::number(r));
     showBand(r);
   }
+  refreshCurves();
 }
 
 void PeqPage::showBand(int r) {
@@ -278,6 +280,7 @@ void PeqPage::showBand(int r) {
 void PeqPage::updaterow(int r) {
   if (r < 1 || r > kBands) return;
   showBand(r);
+  refreshCurves();
   const int n = bands_.SelectedPeqBand;
   if (n < 1 || n > kBands || StringGrid1->currentRow() == n) return;
   // Making the row current sets its band off when the row looks empty, so
@@ -292,6 +295,7 @@ void PeqPage::StringGrid1Click() {
   if (row > 0) bands_.SelectedPeqBand = row;
   const int n = bands_.SelectedPeqBand;
   Label25->setText(QString::number(n));
+  refreshCurves();
   if (n < 1 || n > kBands || !cell(2, n).isEmpty()) return;
   // An empty row is a band that is off: set it off on the edited sides.
   Peqmode->setItemIndex(0);
@@ -390,6 +394,7 @@ void PeqPage::peqbandwidthClick() {
       sendField(side, BwIndex, n, b);
     }
     setCell(3, n, labelOrCode(state::bandwidthLabel(b), b));
+    refreshCurves();
   }
   Bevel4->move(Bevel3->x() + span, Bevel4->y());
   Bevel5->resize(span + 1, Bevel5->height());
@@ -400,6 +405,20 @@ void PeqPage::peqbandwidthClick() {
 void PeqPage::drawscale() {
   const int m = Peqmode->ItemIndex();
   scale->drawCrosses(isFbdMode(m) ? 0 : 3);
+  refreshCurves();
+}
+
+void PeqPage::refreshCurves() {
+  if (!scale || !Peqmode) return;  // still building the page
+  const state::PeqSide& side = bands_.side(state::shownSide(context_.channelMode.shownSide()));
+  const state::PeqBand* selected = side.band(bands_.SelectedPeqBand);
+  const state::ResponseCurve combined = state::sideResponse(side);
+  if (!selected) {
+    scale->setCurves(combined, nullptr, Peqmode->ItemIndex());
+    return;
+  }
+  const state::ResponseCurve one = state::bandResponse(*selected);
+  scale->setCurves(combined, &one, Peqmode->ItemIndex());
 }
 
 void PeqPage::trackPointer(int x, int y) {
@@ -441,6 +460,7 @@ void PeqPage::scaleMouseMove(state::ShiftState shift, int X, int Y) {
     setCell(9, n, QString::number(b));
     dragEdited_ = true;
   }
+  refreshCurves();
 }
 
 void PeqPage::scaleMouseDown(Qt::MouseButton button, state::ShiftState, int X, int Y) {
@@ -476,6 +496,7 @@ void PeqPage::scaleMouseDown(Qt::MouseButton button, state::ShiftState, int X, i
     sendField(side, BwIndex, n, b);
     setCell(9, n, QString::number(band.BwIndex));
   }
+  refreshCurves();
 }
 
 // ---------------------------------------------------------------- feedback destroyer

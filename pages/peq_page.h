@@ -62,7 +62,7 @@ class PeqPage final : public QObject, public EditorPage {
   // The bandwidth selector; its items change with the band type.
   state::TMySelect* peqbandwidth() const { return peqbandwidth_; }
 
-  PeqScale* scale;
+  PeqScale* scale = nullptr;
   QLabel* Label19;  // frequency under the pointer
   QLabel* Label23;  // gain under the pointer
   QFrame* Bevel3;   // low edge of the bandwidth span
@@ -70,7 +70,7 @@ class PeqPage final : public QObject, public EditorPage {
   QFrame* Bevel5;   // bar across the span at the pointer's height
   std::array<QLabel*, 7> sc{};  // labels of the cross rows
   QTableWidget* StringGrid1;
-  state::TMySelect* Peqmode;
+  state::TMySelect* Peqmode = nullptr;
   QFrame* Panel3;
   state::TMyTrackBar* fbdsensitivity;
   state::TMyTrackBar* fbdtreshhold;
@@ -90,6 +90,8 @@ class PeqPage final : public QObject, public EditorPage {
   void setCell(int column, int row, const QString& text);
   // Cells 1..9 of row r from band r of the shown side.
   void showBand(int r);
+  // Hands the field the response of the side shown and of the selected band.
+  void refreshCurves();
   void labelRows(const QString& prefix);
   void shownSideSwitched();
   // The pointer's part of a move or release: readouts and markers.

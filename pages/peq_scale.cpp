@@ -33,6 +33,30 @@ QString frequencyReadout(float hz) { return state::fixedText(hz, hz < 100.0f ? 1
 
 QString gainReadout(double db) { return state::fixedText(db, 1) + " dB"; }
 
+double curveY(double db, int modeItem) {
+  const bool fbd = modeItem >= 2 && modeItem <= state::kPeqTypeMax;
+  const double y = fbd ? 8.0 - 4.0 * db : 128.0 - 8.0 * db;
+  return std::clamp(y, -2.0, PeqScale::kHeight + 2.0);
+}
+
+namespace {
+
+QPolygonF curvePath(const state::ResponseCurve& curve, int modeItem) {
+  QPolygonF path;
+  path.reserve(static_cast<qsizetype>(curve.size()));
+  for (std::size_t i = 0; i < curve.size(); ++i)
+    path << QPointF(static_cast<double>(i) + 5.0, curveY(static_cast<double>(curve[i]), modeItem));
+  return path;
+}
+
+}  // namespace
+
+void PeqScale::setCurves(const state::ResponseCurve& combined, const state::ResponseCurve* selected, int modeItem) {
+  combined_ = curvePath(combined, modeItem);
+  selected_ = selected ? curvePath(*selected, modeItem) : QPolygonF();
+  update();
+}
+
 PeqScale::PeqScale(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   resize(kWidth, kHeight);
@@ -63,6 +87,11 @@ void PeqScale::paintEvent(QPaintEvent*) {
   if (canvas_.isNull()) return;
   QPainter p(this);
   p.drawImage(rect(), canvas_);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0, 0, 160), 2.0));
+  p.drawPolyline(combined_);
+  p.setPen(QPen(QColor(0, 128, 0), 1.0));
+  p.drawPolyline(selected_);
 }
 
 // A press only starts a drag: the moves and the release do the work.

@@ -5,10 +5,12 @@
 // only draws and reports the mouse; the PEQ page decides what an edit does.
 
 #include <QImage>
+#include <QPolygonF>
 #include <QString>
 #include <QWidget>
 
 #include "state/bound_controls.h"
+#include "state/tables/response.h"
 
 namespace pages {
 
@@ -31,6 +33,10 @@ ScalePoint pointerAt(int x, int y, int modeItem);
 QString frequencyReadout(float hz);
 // "-14.5 dB".
 QString gainReadout(double db);
+// The field's row for a gain in dB on the mode shown: the rows of pointerAt
+// read back (mode item 1 and "Off": 0 dB at y 128, 8 rows per dB; items 2..4:
+// 0 dB at y 8, 4 rows per dB), held a little outside the field.
+double curveY(double db, int modeItem);
 
 class PeqScale final : public QWidget {
   Q_OBJECT
@@ -47,6 +53,13 @@ class PeqScale final : public QWidget {
   void drawCrosses(int redRow);
   const QImage& canvas() const { return canvas_; }
 
+  // The response curves drawn over the crosses: the combined response of the
+  // side shown and the selected band's (none: empty), one point per
+  // frequency index at x = index + 5.
+  void setCurves(const state::ResponseCurve& combined, const state::ResponseCurve* selected, int modeItem);
+  const QPolygonF& combinedCurve() const { return combined_; }
+  const QPolygonF& selectedCurve() const { return selected_; }
+
  signals:
   void mouseMoved(state::ShiftState shift, int x, int y);
   // A mouse button was released over the field (or after a drag that began
@@ -61,6 +74,8 @@ class PeqScale final : public QWidget {
 
  private:
   QImage canvas_;
+  QPolygonF combined_;
+  QPolygonF selected_;
 };
 
 }  // namespace pages
