@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,8 +18,10 @@
 #include <QTabWidget>
 
 #include "app/device_follower.h"
+#include "app/menu_bar.h"
 #include "app/midi_settings_page.h"
 #include "app/preset_strip.h"
+#include "app/setting_files.h"
 #include "app/traffic_log.h"
 #include "app/widgets.h"
 #include "pages/bypass_page.h"
@@ -117,7 +120,10 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   font.setPointSize(8);
   font.setBold(true);
   setFont(font);
-  setFixedSize(kClientWidth, kClientHeight);
+  // The pages and the strip keep their client area; the menu bar sits above it.
+  central_ = named(new QWidget(this), "ClientArea");
+  central_->setFixedSize(kClientWidth, kClientHeight);
+  setCentralWidget(central_);
 
   auto makeTimer = [this](const char* name, int interval, std::function<void()> onTimer) {
     auto* timer = new state::EventTimer(name, interval, this);
@@ -158,6 +164,9 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   midiInput_->OnError = [this](const std::string& text) { showError(QString::fromStdString(text)); };
   // The device's dumps and own edits reach every page.
   follower_ = new DeviceFollower(registry_, incoming_, {presetname, dumpcompare, CheckBox1, Memo1}, DumpCopy, this);
+  settingFiles_ = new SettingFiles(*this);
+  menuBar_ = new MenuBar(*this, *settingFiles_);
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   timer2_->start();
   checkimage(geqPage().stereolink, true);
   checkimage(geqPage().trueresponce, true);
@@ -179,7 +188,7 @@ TForm1::~TForm1() {
 // ---------------------------------------------------------------- building
 
 void TForm1::buildPages() {
-  PageControl1 = named(new QTabWidget(this), "PageControl1");
+  PageControl1 = named(new QTabWidget(central_), "PageControl1");
   PageControl1->setGeometry(0, 0, kClientWidth, kPageControlHeight);
   PageControl1->setUsesScrollButtons(true);
   PageControl1->tabBar()->setExpanding(false);
@@ -208,7 +217,7 @@ void TForm1::buildPages() {
 }
 
 void TForm1::buildStrip() {
-  strip_ = std::make_unique<PresetStrip>(this, *this);
+  strip_ = std::make_unique<PresetStrip>(central_, *this);
   linksrechts = context_.bound(strip_->linksrechts);
   connect(linksrechts, &state::TMySelect::clicked, this, [this] { linksrechtsClick(); });
   // The side shown can also change from the device (its mode message).
@@ -353,6 +362,8 @@ void TForm1::SendToOutputs(const std::string& hexText) {
 
 void TForm1::sendsysex() {
   if (sysexin_->isRunning() || remoteState_.SuppressSend) return;
+  // The user's edit: the current setting follows it.
+  settingFiles_->noteSent(paramChange_);
   SendToOutputs(protocol::paramChangeText(remoteState_.DeviceId, paramChange_));
 }
 

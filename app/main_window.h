@@ -55,7 +55,9 @@ class LinksPage;
 namespace app {
 
 class DeviceFollower;
+class MenuBar;
 class MidiSettingsPage;
+class SettingFiles;
 class PresetStrip;
 
 // Page indexes of the page control.
@@ -172,6 +174,9 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   pages::DeqPage& deqPage();
   pages::LinksPage& linksPage();
   pages::GenericHandlers& genericHandlers() { return generic_; }
+  // The setting files and the menu bar.
+  SettingFiles& settingFiles() { return *settingFiles_; }
+  MenuBar& menu() { return *menuBar_; }
   QWidget* page(Page index) const;
   // The lines of the traffic log, newest first.
   QStringList logLines() const;
@@ -248,6 +253,9 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   std::unique_ptr<MidiSettingsPage> midiSettings_;
   std::unique_ptr<PresetStrip> strip_;
   DeviceFollower* follower_ = nullptr;
+  QWidget* central_ = nullptr;
+  SettingFiles* settingFiles_ = nullptr;
+  MenuBar* menuBar_ = nullptr;
 
   PresetCollector presetCollector_;
   std::function<void(const QString&)> errorSink_;

@@ -91,6 +91,7 @@ void MemoryPage::Button4Click() {
   requestCount_ = 0;
   presetmemory->clear();
   PresetNumbers.clear();
+  presetDumps_.clear();
   lateReplies->stop();
   if (timer1_) timer1_->start();
   addLine("   0 - Initial Data", 0);
@@ -131,6 +132,7 @@ void MemoryPage::CollectPresetReply(std::span<const std::uint8_t> message) {
   const protocol::DumpField& name = protocol::dumpField(protocol::DumpFieldId::PresetName);
   addLine(presetLine(number, message.subspan(static_cast<std::size_t>(name.dump), static_cast<std::size_t>(name.count))),
           number);
+  presetDumps_.emplace_back(message.begin(), message.end());
   // A late reply: the selectors already hold the list.
   if (!collecting()) publish();
 }

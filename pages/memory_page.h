@@ -60,6 +60,9 @@ class MemoryPage final : public QObject, public EditorPage {
 
   bool collecting() const;
   int PresetRequestCount() const { return requestCount_; }
+  // The whole dumps of the presets collected, in the order of their lines
+  // (the initial data's line has none).
+  const std::vector<std::vector<std::uint8_t>>& presetDumps() const { return presetDumps_; }
   // The preset number of list line `row` (0 outside the list).
   int presetNumber(int row) const;
   // The list line of preset `number`.
@@ -86,6 +89,7 @@ class MemoryPage final : public QObject, public EditorPage {
   PageContext& context_;
   state::EventTimer* timer1_ = nullptr;
   std::vector<int> PresetNumbers;  // one per line of presetmemory
+  std::vector<std::vector<std::uint8_t>> presetDumps_;
   int requestCount_ = 0;
 };
 

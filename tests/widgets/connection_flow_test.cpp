@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -61,7 +62,10 @@ void ConnectionFlowTest::startsWithItsDesignState() {
   f.show();
   QCOMPARE(f.windowTitle(), QString("Tarvels Quorvane Controll 1.8B"));
   QCOMPARE(app::TForm1::applicationTitle(), QString("Quorvane"));
-  QCOMPARE(f.size(), QSize(794, 575));
+  // The pages and the strip keep 794 x 575; the window grows by the menu bar.
+  QCOMPARE(f.centralWidget()->size(), QSize(794, 575));
+  QCOMPARE(f.size(), QSize(794, 575 + f.menuBar()->height()));
+  QCOMPARE(f.centralWidget()->y(), f.menuBar()->height());
   QCOMPARE(f.PageControl1->currentIndex(), int(app::kPageInfo));
 
   struct Tab {

@@ -1,0 +1,63 @@
+#include "app/menu_bar.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "app/main_window.h"
+#include "app/setting_files.h"
+#include "pages/memory_page.h"
+
+namespace app {
+
+MenuBar::MenuBar(TForm1& form, SettingFiles& files) : QObject(&form), form_(form), files_(files) {
+  QMenuBar* bar = form.menuBar();
+  bar->setObjectName("MenuBar");
+
+  QMenu* file = bar->addMenu("&File");
+  openSetting = file->addAction("&Open Setting…", &files, [&files] { files.openSetting(); });
+  openSetting->setShortcut(QKeySequence::Open);
+  saveSetting = file->addAction("&Save Setting…", &files, [&files] { files.saveSetting(); });
+  saveSetting->setShortcut(QKeySequence::Save);
+  saveAllPresets = file->addAction("Save &All Presets…", &files, [&files] { files.saveAllPresets(); });
+  sendSetting = file->addAction("Send Setting to &Device", &files, [&files] { files.sendSettingToDevice(); });
+  file->addSeparator();
+  quit = file->addAction("&Quit", &form, [&form] { form.close(); });
+  quit->setShortcut(QKeySequence::Quit);
+
+  QMenu* device = bar->addMenu("&Device");
+  searchDevice = device->addAction("&Search Device", &form, [&form] { form.searchClick(); });
+  getValues = device->addAction("&Get Values From DEQ2496", &form, [&form] { form.cloneClick(); });
+
+  QMenu* help = bar->addMenu("&Help");
+  about = help->addAction("&About", &form, [&form] {
+    QMessageBox::about(&form, TForm1::kApplicationTitle,
+                       QString(TForm1::kCaption) + "\nA remote-control editor for the Behringer DEQ2496.");
+  });
+
+  // The state can change at any time (a port ticked, a dump received): the
+  // items are brought up to date when a menu opens, and at once where a
+  // signal tells.
+  for (QMenu* menu : {file, device, help}) connect(menu, &QMenu::aboutToShow, this, [this] { updateItems(); });
+  connect(&files, &SettingFiles::settingAvailable, this, [this] { updateItems(); });
+  connect(form.lbxOutputDevices, &QListWidget::itemChanged, this, [this] { updateItems(); });
+  connect(&form.memoryPage(), &pages::MemoryPage::collectingChanged, this, [this] { updateItems(); });
+  connect(&form.memoryPage(), &pages::MemoryPage::presetsCollected, this, [this] { updateItems(); });
+  updateItems();
+}
+
+void MenuBar::updateItems() {
+  bool anyOutput = false;
+  for (int i = 0; i < form_.lbxOutputDevices->count(); ++i) {
+    anyOutput = anyOutput || form_.lbxOutputDevices->item(i)->checkState() == Qt::Checked;
+  }
+  saveSetting->setEnabled(files_.hasSetting());
+  saveAllPresets->setEnabled(files_.hasPresets());
+  sendSetting->setEnabled(files_.hasSetting() && anyOutput);
+  searchDevice->setEnabled(anyOutput);
+  getValues->setEnabled(anyOutput);
+}
+
+}  // namespace app

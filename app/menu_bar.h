@@ -1,0 +1,38 @@
+#pragma once
+// The window's menu bar: File (Open Setting…, Save Setting…, Save All
+// Presets…, Send Setting to Device, Quit),
+// Device (Search Device, Get Values From DEQ2496) and Help (About), with
+// the standard shortcuts. An item that cannot act now is disabled.
+
+#include <QObject>
+
+class QAction;
+
+namespace app {
+
+class TForm1;
+class SettingFiles;
+
+class MenuBar final : public QObject {
+  Q_OBJECT
+ public:
+  MenuBar(TForm1& form, SettingFiles& files);
+
+  QAction* openSetting = nullptr;
+  QAction* saveSetting = nullptr;
+  QAction* saveAllPresets = nullptr;
+  QAction* sendSetting = nullptr;
+  QAction* quit = nullptr;
+  QAction* searchDevice = nullptr;
+  QAction* getValues = nullptr;
+  QAction* about = nullptr;
+
+  // Enables the items that can act now.
+  void updateItems();
+
+ private:
+  TForm1& form_;
+  SettingFiles& files_;
+};
+
+}  // namespace app

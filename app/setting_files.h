@@ -1,0 +1,90 @@
+#pragma once
+// Setting files for the window: the current setting kept as a full dump
+// (the last dump received, with every later edit sent to the device written
+// into it), saved as a .syx file, and .syx files opened and loaded into the
+// pages as a received dump would be, sending nothing. The file dialogs are
+// replaceable so tests can run without them.
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "midi/hex.h"
+#include "protocol/parameter_map.h"
+#include "protocol/sysex.h"
+
+namespace app {
+
+class TForm1;
+
+class SettingFiles final : public QObject {
+  Q_OBJECT
+ public:
+  struct Dialogs {
+    // The file to open or to save to (the caption says what is saved);
+    // empty when the user cancels.
+    std::function<QString()> openFileName;
+    std::function<QString(const QString& caption)> saveFileName;
+    // The dump to load from a file that holds several; -1 when cancelled.
+    std::function<int(const QStringList& items)> chooseDump;
+    // Sending the setting: `done` of `total` sent; false cancels. Without
+    // it a progress dialog shows.
+    std::function<bool(int done, int total)> progress;
+    // What the device's dump after sending the setting showed.
+    std::function<void(const QString& text)> report;
+  };
+
+  explicit SettingFiles(TForm1& form);
+
+  void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+  bool hasSetting() const { return !setting_.empty(); }
+  const midi::Bytes& currentSetting() const { return setting_; }
+  // An outgoing parameter change: written into the current setting.
+  void noteSent(const protocol::ParamChangeRecord& change);
+
+  // The menu's commands: ask for the file, then act. False when nothing
+  // was loaded or saved (cancelled, or a problem that was reported).
+  bool openSetting();
+  bool saveSetting();
+  // Sends every parameter of the current setting the editor sends and the
+  // dump carries, as parameter changes in the map's order, then asks for
+  // the device's dump and reports where it differs from what was sent.
+  // False when cancelled or when there is nothing to send.
+  bool sendSettingToDevice();
+  // Every preset dump the memory page collected, into one archive.
+  bool saveAllPresets();
+  bool openSettingFile(const QString& path);
+  bool saveSettingFile(const QString& path);
+  bool saveAllPresetsFile(const QString& path);
+  bool hasPresets() const;
+
+ signals:
+  // A setting is there to save (after the first dump or file).
+  void settingAvailable(bool available);
+
+ private:
+  void takeDump(std::span<const std::uint8_t> message);
+  bool write(const QString& path, const std::vector<midi::Bytes>& dumps, const QString& what);
+
+  TForm1& form_;
+  Dialogs dialogs_;
+  void reportDifferences(std::span<const std::uint8_t> message);
+  void showReport(const QString& text);
+
+  struct SentValue {
+    protocol::ParamRef ref;
+    int value;
+  };
+
+  midi::Bytes setting_;
+  // What Send Setting to Device sent, until the device's dump comes back.
+  std::vector<SentValue> sent_;
+  bool checking_ = false;
+};
+
+}  // namespace app
