@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
   service.add(std::make_unique<device::VirtualService>());
 
   app::TForm1 window(service);
+  // A port with a MIDI cable behind it takes no more than the cable carries;
+  // the built-in virtual device has no cable.
+  window.setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });
   window.show();
   return application.exec();
 }

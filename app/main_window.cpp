@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -142,6 +144,19 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
 
   midiInput_ = std::make_unique<midi::TMidiInput>(service);
   midiOutput_ = std::make_unique<midi::TMidiOutput>(service);
+  // Every outgoing message leaves through here, at once or when the pacer
+  // lets it; the log shows it as it goes.
+  paced_ = new PacedOutput(
+      [this](int port, const midi::Pacer::Message& m) {
+        if (m.bytes.empty()) return;
+        if (m.bytes.front() != 0xF0) {
+          midiOutput_->Send(port, m.bytes[0], m.bytes.size() > 1 ? m.bytes[1] : 0, m.bytes.size() > 2 ? m.bytes[2] : 0);
+          return;
+        }
+        midiOutput_->SendSysEx(port, std::span<const std::uint8_t>(m.bytes));
+        if (QListWidgetItem* item = lbxOutputDevices->item(port)) midiSettings_->logOutgoing(item->text(), m.text);
+      },
+      [this](const std::string& text) { showError(QString::fromStdString(text)); }, this);
 
   buildPages();
   buildStrip();
@@ -348,12 +363,20 @@ void TForm1::forEachCheckedOutput(const std::function<void(int port)>& send) {
 }
 
 void TForm1::sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  midiOutput_->Send(port, status, data1, data2);
+  midi::Bytes bytes{status, data1, data2};
+  bytes.resize(static_cast<std::size_t>(1 + std::clamp(midi::shortMessageDataBytes(status), 0, 2)));
+  paced_->send(port, {std::move(bytes), {}});
 }
 
 void TForm1::sendSysEx(int port, const std::string& hexText) {
-  midiOutput_->SendSysEx(port, hexText);
-  midiSettings_->logOutgoing(lbxOutputDevices->item(port)->text(), hexText);
+  paced_->send(port, {midi::HexToStream(hexText), hexText});
+}
+
+void TForm1::setPacedPorts(std::function<bool(const QString& portName)> paced) {
+  paced_->setPaced([this, paced = std::move(paced)](int port) {
+    const QListWidgetItem* item = lbxOutputDevices->item(port);
+    return paced && item && paced(item->text());
+  });
 }
 
 void TForm1::SendToOutputs(const std::string& hexText) {
@@ -487,6 +510,7 @@ void TForm1::portClickCheck(QListWidget* list, midi::TMidiDevices& ports, std::u
       lastTicked = static_cast<std::uint8_t>(index);
     } else {
       ports.Close(index);
+      if (&ports == midiOutput_.get()) paced_->drop(index);
       lastTicked = state::kNoPort;
     }
   } catch (const std::exception& e) {

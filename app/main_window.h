@@ -14,6 +14,7 @@
 #include <QMainWindow>
 
 #include "app/error_box.h"
+#include "app/paced_output.h"
 #include "midi/devices.h"
 #include "pages/control_registry.h"
 #include "pages/editor_host.h"
@@ -156,6 +157,10 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
 
   // Errors go to a message box, or to `sink` where one is set (tests).
   void setErrorSink(std::function<void(const QString&)> sink) { errorSink_ = std::move(sink); }
+  // Which outputs are paced to the MIDI cable's rate, by port name; until it
+  // is set every output gets its messages at once.
+  void setPacedPorts(std::function<bool(const QString& portName)> paced);
+  PacedOutput& pacedOutput() { return *paced_; }
   void showError(const QString& text) override;
 
   midi::TMidiInput& MidiInput() { return *midiInput_; }
@@ -260,6 +265,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   PresetCollector presetCollector_;
   std::function<void(const QString&)> errorSink_;
   ErrorBox errorBox_;
+  PacedOutput* paced_ = nullptr;
   bool shown_ = false;
 };
 
