@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 
+#include "pages/generic_handlers.h"
+
 namespace app {
 
 template <typename W>
@@ -14,9 +16,7 @@ W* named(W* widget, const char* name) {
 }
 
 inline QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* label = named(new QLabel(text, parent), name);
-  label->setGeometry(geometry);
-  return label;
+  return pages::addText(parent, name, text, geometry);
 }
 
 }  // namespace app

@@ -31,13 +31,6 @@ constexpr UnitSpec kUnits[] = {
     {145.518, " m", " m", "C", "Time =", false},
 };
 
-QLabel* addText(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  return label;
-}
-
 state::TMyTrackBar* addTrackBar(QWidget* parent, const char* name, int maximum, int position, QRect geometry) {
   auto* bar = new state::TMyTrackBar(Qt::Horizontal, parent);
   bar->setObjectName(name);

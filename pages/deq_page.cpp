@@ -13,15 +13,6 @@ namespace {
 const char* const kHeaders[DeqPage::kGridColumns] = {"Deq nr", "M-Gain", "Treshold", "Ratio", "Attack",
                                                      "Release", "Mode",  "Frequency", "BW"};
 
-QLabel* addText(QWidget* parent, const char* name, const QString& caption, QRect geometry,
-                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  label->setAlignment(align);
-  return label;
-}
-
 state::TMyTrackBar* addSlider(QWidget* parent, const char* name, QRect geometry, int maximum, int tick,
                               int position = 0) {
   auto* slider = new state::TMyTrackBar(Qt::Horizontal, parent);
@@ -73,26 +64,7 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
   addText(page, "Label26", "Line sesitivity", {28, 126, 70, 13});
   addText(page, "Label39", "Noise Gain", {38, 259, 60, 13});
 
-  DEQGrid = new QTableWidget(kGridRows, kGridColumns, page);
-  DEQGrid->setObjectName("DEQGrid");
-  DEQGrid->setGeometry(0, 353, 786, 121);
-  DEQGrid->horizontalHeader()->hide();
-  DEQGrid->verticalHeader()->hide();
-  DEQGrid->verticalHeader()->setMinimumSectionSize(1);
-  DEQGrid->verticalHeader()->setDefaultSectionSize(15);
-  DEQGrid->horizontalHeader()->setDefaultSectionSize(80);
-  DEQGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DEQGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  DEQGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (int r = 0; r < kGridRows; ++r) {
-    for (int c = 0; c < kGridColumns; ++c) {
-      auto* item = new QTableWidgetItem;
-      const bool fixed = r == 0 || c == 0;
-      item->setFlags(r == 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      if (fixed) item->setBackground(page->palette().color(QPalette::Button));
-      DEQGrid->setItem(r, c, item);
-    }
-  }
+  DEQGrid = addTextGrid(page, "DEQGrid", kGridRows, kGridColumns, {0, 353, 786, 121}, 80, true);
   // A click only moves the highlight: the slider keeps editing SelectedDeqBand.
   connect(Deq_gain, &QSlider::valueChanged, this, [this] { Deq_gainChange(); });
 

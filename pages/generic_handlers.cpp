@@ -1,5 +1,9 @@
 #include "pages/generic_handlers.h"
 
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+
 #include "protocol/parameter_map.h"
 #include "state/pictures.h"
 
@@ -85,6 +89,41 @@ state::TMyCheckBox* addCheckBox(QWidget* parent, const char* name, const QString
   box->setObjectName(name);
   box->setGeometry(geometry);
   return box;
+}
+
+QLabel* addText(QWidget* parent, const char* name, const QString& text, QRect geometry, Qt::Alignment align) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  label->setAlignment(align);
+  return label;
+}
+
+QTableWidget* addTextGrid(QWidget* parent, const char* name, int rows, int columns, QRect geometry, int columnWidth,
+                          bool fixedFirstColumn) {
+  auto* grid = new QTableWidget(rows, columns, parent);
+  grid->setObjectName(name);
+  grid->setGeometry(geometry);
+  grid->horizontalHeader()->hide();
+  grid->verticalHeader()->hide();
+  grid->verticalHeader()->setMinimumSectionSize(1);
+  grid->verticalHeader()->setDefaultSectionSize(15);
+  grid->horizontalHeader()->setDefaultSectionSize(columnWidth);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  const QPalette palette = parent->palette();
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      auto* item = new QTableWidgetItem;
+      // The header row can be neither clicked nor reached by keyboard.
+      item->setFlags(r == 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      if (r == 0 || (fixedFirstColumn && c == 0)) item->setBackground(palette.color(QPalette::Button));
+      if (r == 0) item->setForeground(palette.color(QPalette::ButtonText));
+      grid->setItem(r, c, item);
+    }
+  }
+  return grid;
 }
 
 state::TMyImage* addPageBackground(QWidget* page, const char* name) {

@@ -6,6 +6,9 @@
 // page under the menu screen's module), and the clock source follows the
 // input and the word-clock option.
 
+class QLabel;
+class QTableWidget;
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -46,6 +49,15 @@ class GenericHandlers {
 state::TMySelect* addSelect(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
                             int columns, QRect geometry, int index);
 state::TMyCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry);
+
+// A text named `name` at `geometry` on `parent`.
+QLabel* addText(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+
+// A read-only text grid with a fixed header row (and, with `fixedFirstColumn`,
+// a shaded first column), whole rows selected, one row at a time.
+QTableWidget* addTextGrid(QWidget* parent, const char* name, int rows, int columns, QRect geometry, int columnWidth,
+                          bool fixedFirstColumn);
 
 // A picture filling `page` behind its controls.
 state::TMyImage* addPageBackground(QWidget* page, const char* name);

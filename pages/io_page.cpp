@@ -8,13 +8,6 @@
 namespace pages {
 namespace {
 
-QLabel* addText(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  return label;
-}
-
 }  // namespace
 
 IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {

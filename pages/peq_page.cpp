@@ -41,15 +41,6 @@ QString generalText(double v) {
 
 bool isFbdMode(int m) { return m >= 2 && m <= state::kPeqTypeMax; }
 
-QLabel* addText(QWidget* parent, const char* name, const QString& caption, QRect geometry,
-                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  label->setAlignment(align);
-  return label;
-}
-
 QFrame* addBevel(QWidget* parent, const char* name, QRect geometry, bool leftLineOnly) {
   auto* bevel = new QFrame(parent);
   bevel->setObjectName(name);
@@ -139,29 +130,9 @@ void PeqPage::buildField(QWidget* page) {
 }
 
 void PeqPage::buildGrid(QWidget* page) {
-  StringGrid1 = new QTableWidget(kGridRows, kGridColumns, page);
-  StringGrid1->setObjectName("StringGrid1");
-  StringGrid1->setGeometry(0, 296, 529, 177);
-  StringGrid1->horizontalHeader()->hide();
-  StringGrid1->verticalHeader()->hide();
-  StringGrid1->verticalHeader()->setMinimumSectionSize(1);
-  StringGrid1->verticalHeader()->setDefaultSectionSize(15);
-  StringGrid1->horizontalHeader()->setDefaultSectionSize(64);
+  StringGrid1 = addTextGrid(page, "StringGrid1", kGridRows, kGridColumns, {0, 296, 529, 177}, 64, false);
   StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (int r = 0; r < kGridRows; ++r) {
-    for (int c = 0; c < kGridColumns; ++c) {
-      auto* item = new QTableWidgetItem;
-      // The header row can be neither clicked nor reached by keyboard.
-      item->setFlags(r == 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      if (r == 0) item->setBackground(page->palette().color(QPalette::Button));
-      if (r == 0) item->setForeground(page->palette().color(QPalette::ButtonText));
-      StringGrid1->setItem(r, c, item);
-    }
-  }
   // A row made current by the user, by keyboard or from code selects its
   // band; a press on the current row selects it too (after the shown side
   // was switched, the selected band need not be the current row).
@@ -441,26 +412,38 @@ void PeqPage::scaleMouseMove(state::ShiftState shift, int X, int Y) {
   if (Y < kScaleTopRow || Y > kScaleBottomRow || !shift.left || m < 1) return;
   const int n = bands_.SelectedPeqBand;
   if (n < 1 || n > kBands) return;
+  const int b = showPointed(n, m);
   const ScalePoint p = pointerAt(X, Y, m);
-  setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
-  setCell(2, n, Label19->text());
-  setCell(4, n, Label23->text());
-  const int b = m == 1 ? peqbandwidth_->ItemIndex() + 5 : peqbandwidth_->ItemIndex();
   for (state::Side side : state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide())) {
     state::PeqBand& band = *bands_.side(side).band(n);
-    band.GainIndex = static_cast<std::uint8_t>(p.g);
-    band.FreqHz = p.F;
-    band.setFrequencyIndex(p.f);
-    band.GainDb = static_cast<float>(p.G);
-    band.BandType = static_cast<std::uint8_t>(m);
-    setCell(5, n, QString::number(band.BandType));
-    setCell(6, n, hex2(band.FreqHigh));
-    setCell(7, n, hex2(band.FreqLow));
-    setCell(8, n, QString::number(band.GainIndex));
-    setCell(9, n, QString::number(b));
+    storePointed(band, p, m);
+    showCodes(n, band, b);
     dragEdited_ = true;
   }
   refreshCurves();
+}
+
+int PeqPage::showPointed(int n, int m) {
+  setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
+  setCell(2, n, Label19->text());
+  setCell(4, n, Label23->text());
+  return m == 1 ? peqbandwidth_->ItemIndex() + 5 : peqbandwidth_->ItemIndex();
+}
+
+void PeqPage::storePointed(state::PeqBand& band, const ScalePoint& p, int m) {
+  band.GainIndex = static_cast<std::uint8_t>(p.g);
+  band.FreqHz = p.F;
+  band.setFrequencyIndex(p.f);
+  band.GainDb = static_cast<float>(p.G);
+  band.BandType = static_cast<std::uint8_t>(m);
+}
+
+void PeqPage::showCodes(int n, const state::PeqBand& band, int bandwidth) {
+  setCell(5, n, QString::number(band.BandType));
+  setCell(6, n, hex2(band.FreqHigh));
+  setCell(7, n, hex2(band.FreqLow));
+  setCell(8, n, QString::number(band.GainIndex));
+  setCell(9, n, QString::number(bandwidth));
 }
 
 void PeqPage::scaleMouseDown(Qt::MouseButton button, state::ShiftState, int X, int Y) {
@@ -473,28 +456,17 @@ void PeqPage::scaleMouseDown(Qt::MouseButton button, state::ShiftState, int X, i
   if (Y < kScaleTopRow || Y > kScaleBottomRow || m < 1) return;
   const int n = bands_.SelectedPeqBand;
   if (n < 1 || n > kBands) return;
+  const int b = showPointed(n, m);
   const ScalePoint p = pointerAt(X, Y, m);
-  setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
-  setCell(2, n, Label19->text());
-  setCell(4, n, Label23->text());
-  const int b = m == 1 ? peqbandwidth_->ItemIndex() + 5 : peqbandwidth_->ItemIndex();
   for (state::Side side : state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide())) {
     state::PeqBand& band = *bands_.side(side).band(n);
-    band.GainIndex = static_cast<std::uint8_t>(p.g);
-    band.FreqHz = p.F;
-    band.setFrequencyIndex(p.f);
+    storePointed(band, p, m);
     band.BwIndex = static_cast<std::uint8_t>(std::max(b, 0));
-    band.GainDb = static_cast<float>(p.G);
-    band.BandType = static_cast<std::uint8_t>(m);
-    setCell(5, n, QString::number(band.BandType));
+    showCodes(n, band, band.BwIndex);
     sendField(side, BandType, n, band.BandType);
-    setCell(6, n, hex2(band.FreqHigh));
     sendField(side, Freq, n, band.frequencyIndex());
-    setCell(7, n, hex2(band.FreqLow));
     sendField(side, GainIndex, n, band.GainIndex);
-    setCell(8, n, QString::number(band.GainIndex));
     sendField(side, BwIndex, n, b);
-    setCell(9, n, QString::number(band.BwIndex));
   }
   refreshCurves();
 }

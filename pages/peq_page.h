@@ -24,6 +24,7 @@ class QTableWidget;
 namespace pages {
 
 class PeqScale;
+struct ScalePoint;
 
 class PeqPage final : public QObject, public EditorPage {
   Q_OBJECT
@@ -88,6 +89,13 @@ class PeqPage final : public QObject, public EditorPage {
   void buildFbd(QWidget* page);
   void setBandwidthItems(const QStringList& items);
   void setCell(int column, int row, const QString& text);
+  // The pointed band's row: type, frequency and gain texts; returns the
+  // bandwidth code the selector stands for.
+  int showPointed(int n, int modeItem);
+  // The pointed frequency, gain and type into a band record.
+  static void storePointed(state::PeqBand& band, const ScalePoint& p, int modeItem);
+  // The band's codes in the row's last columns.
+  void showCodes(int n, const state::PeqBand& band, int bandwidth);
   // Cells 1..9 of row r from band r of the shown side.
   void showBand(int r);
   // Hands the field the response of the side shown and of the selected band.

@@ -8,13 +8,6 @@
 namespace pages {
 namespace {
 
-QLabel* addText(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  return label;
-}
-
 state::TMyTrackBar* addTrackBar(QWidget* parent, const char* name, Qt::Orientation orientation, int maximum,
                                 int position, QRect geometry) {
   auto* bar = new state::TMyTrackBar(orientation, parent);
