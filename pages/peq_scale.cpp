@@ -63,30 +63,35 @@ PeqScale::PeqScale(QWidget* parent) : QWidget(parent) {
 }
 
 void PeqScale::drawCrosses(int redRow) {
-  if (canvas_.isNull()) {
-    canvas_ = QImage(kWidth, kHeight, QImage::Format_RGB32);
-    canvas_.fill(palette().color(QPalette::Button));
-  }
-  const QRgb red = qRgb(255, 0, 0);
-  const QRgb black = qRgb(0, 0, 0);
+  redRow_ = redRow;
+  paintCanvas(devicePixelRatioF());
+  update();
+}
+
+// The crosses are drawn at the screen's pixel ratio (sharp at 200 %), each
+// arm one logical pixel wide, so that at 1x they are the same pixels as ever.
+void PeqScale::paintCanvas(qreal dpr) {
+  canvas_ = QImage(qRound(kWidth * dpr), qRound(kHeight * dpr), QImage::Format_RGB32);
+  canvas_.setDevicePixelRatio(dpr);
+  canvas_.fill(palette().color(QPalette::Button));
+  QPainter p(&canvas_);
   for (int k = 0; k < kRows; ++k) {
-    const QRgb colour = k == redRow ? red : black;
+    const QColor colour = k == redRow_ ? QColor(255, 0, 0) : QColor(0, 0, 0);
     const int cy = 40 * k + 10;
     for (int j = 0; j < kColumns; ++j) {
       const int cx = 20 * j + 5;
-      for (int d = -1; d <= 1; ++d) {
-        canvas_.setPixel(cx + d, cy, colour);
-        canvas_.setPixel(cx, cy + d, colour);
-      }
+      p.fillRect(QRectF(cx - 1, cy, 3, 1), colour);
+      p.fillRect(QRectF(cx, cy - 1, 1, 3), colour);
     }
   }
-  update();
 }
 
 void PeqScale::paintEvent(QPaintEvent*) {
   if (canvas_.isNull()) return;
+  // Moved to a screen of another scale: draw the crosses again for it.
+  if (!qFuzzyCompare(canvas_.devicePixelRatio(), devicePixelRatioF())) paintCanvas(devicePixelRatioF());
   QPainter p(this);
-  p.drawImage(rect(), canvas_);
+  p.drawImage(QPointF(0, 0), canvas_);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor(0, 0, 160), 2.0));
   p.drawPolyline(combined_);

@@ -48,8 +48,8 @@ class PeqScale final : public QWidget {
 
   explicit PeqScale(QWidget* parent = nullptr);
 
-  // Redraws every cross, row `redRow` in red and the others in black. The
-  // first call paints the background.
+  // Redraws every cross, row `redRow` in red and the others in black, on
+  // the field's background, at the widget's device pixel ratio.
   void drawCrosses(int redRow);
   const QImage& canvas() const { return canvas_; }
 
@@ -73,6 +73,9 @@ class PeqScale final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void paintCanvas(qreal dpr);
+
+  int redRow_ = -1;
   QImage canvas_;
   QPolygonF combined_;
   QPolygonF selected_;

@@ -8,6 +8,8 @@
 #include "harness.h"
 #include "pages/bypass_page.h"
 #include "pages/geq_page.h"
+#include "pages/peq_page.h"
+#include "pages/peq_scale.h"
 #include "pages/screendump_page.h"
 #include "state/bound_controls.h"
 #include "state/pictures.h"
@@ -23,6 +25,7 @@ class HiDpiPicturesTest : public QObject {
   void windowPicturesKeepTheirLogicalGeometry();
   void geqGridLinesAreDrawnAtTheRatio();
   void panelTilesAHighResolutionBitmapByItsLogicalSize();
+  void peqCrossesAreDrawnAtTheRatio();
 };
 
 void HiDpiPicturesTest::picturesAreDrawnAtTheScreenRatio() {
@@ -129,6 +132,24 @@ void HiDpiPicturesTest::panelTilesAHighResolutionBitmapByItsLogicalSize() {
     QCOMPARE(shot.pixelColor(corner), QColor(Qt::yellow));
   for (QPoint inside : {QPoint(30, 10), QPoint(99, 59), QPoint(61, 25)})
     QCOMPARE(shot.pixelColor(inside), QColor(Qt::blue));
+}
+
+void HiDpiPicturesTest::peqCrossesAreDrawnAtTheRatio() {
+  Harness h;
+  pages::PeqScale* field = h.form->peqPage().scale;
+  QCOMPARE(field->size(), QSize(pages::PeqScale::kWidth, pages::PeqScale::kHeight));
+  const QImage& canvas = field->canvas();
+  QCOMPARE(canvas.size(), QSize(2 * pages::PeqScale::kWidth, 2 * pages::PeqScale::kHeight));
+  QCOMPARE(canvas.devicePixelRatio(), 2.0);
+  // The cross at column 15 of the red 0 dB row (logical 305, 130): each arm
+  // one logical pixel, two device pixels, wide; the corners stay empty.
+  const QColor red(255, 0, 0);
+  const QColor background = canvas.pixelColor(2 * 300, 2 * 200);
+  for (QPoint p : {QPoint(610, 260), QPoint(611, 261), QPoint(608, 260), QPoint(613, 261), QPoint(610, 258),
+                   QPoint(611, 263)})
+    QCOMPARE(canvas.pixelColor(p), red);
+  for (QPoint p : {QPoint(608, 258), QPoint(613, 263), QPoint(606, 260), QPoint(610, 264)})
+    QCOMPARE(canvas.pixelColor(p), background);
 }
 
 int main(int argc, char** argv) {
