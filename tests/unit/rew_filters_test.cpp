@@ -1,0 +1,261 @@
+#include "state/tables/rew_filters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+using state::FilterKind;
+using state::PeqBand;
+using state::PeqSide;
+
+// An export as REW writes it on a machine with a decimal comma, with
+// filters of every kind the reader meets.
+const char* const kSample =
+    "Filter Settings file\r\n"
+    "\r\n"
+    "Room EQ V5.20\r\n"
+    "Dated: 15.12.2026 14:00:00\r\n"
+    "\r\n"
+    "Notes:Measured at the listening position\r\n"
+    "\r\n"
+    "Equaliser: Generic\r\n"
+    "Averages: 3\r\n"
+    "Filter  1: ON  PK       Fc   63,5 Hz  Gain  -5,4 dB  Q  2,93\r\n"
+    "Filter  2: ON  PK       Fc   1,25 kHz Gain   3,0 dB  Q  4,32\r\n"
+    "Filter  3: OFF None\r\n"
+    "Filter  4: ON  LS 6dB   Fc   80,0 Hz  Gain   4,0 dB\r\n"
+    "Filter  5: ON  HSC 12 dB Fc 8000 Hz   Gain  -2,5 dB\r\n"
+    "Filter  6: ON  HP       Fc   25,0 Hz\r\n"
+    "Filter  7: ON  NO       Fc  120,0 Hz\r\n"
+    "Filter  8: ON  PK       Fc   15,0 Hz  Gain  20,0 dB  Q 40,0\r\n"
+    "Filter  9: ON  PK       Fc   abc Hz  Gain   1,0 dB  Q  1,0\r\n"
+    "Filter 10: ON  PK       Fc  200 Hz    Gain   0,0 dB  Q  1,0\r\n"
+    "Filter 11: ON  LPQ      Fc 16000 Hz   Q  1,5\r\n"
+    "Filter 12: ON  LP1      Fc 12000 Hz\r\n"
+    "Filter 13: ON  PK       Fc   1,000 Hz Gain  -3,0 dB  Q  2,0\r\n"
+    "some trailing words\r\n";
+
+std::string withDecimalPoint(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  return text;
+}
+
+PeqBand band(int type, int freqIndex, int gainCode, int bwIndex) {
+  PeqBand b;
+  b.BandType = static_cast<std::uint8_t>(type);
+  b.GainIndex = static_cast<std::uint8_t>(gainCode);
+  b.BwIndex = static_cast<std::uint8_t>(bwIndex);
+  b.setFrequencyIndex(freqIndex);
+  return b;
+}
+
+// The codes of a band, for comparing what matters to the device.
+std::tuple<int, int, int, int> codes(const PeqBand& b) {
+  return {b.BandType, b.frequencyIndex(), b.GainIndex, b.BwIndex};
+}
+
+TEST(RewFilters, SampleExportInBothDecimalStyles) {
+  for (const std::string& text : {std::string(kSample), withDecimalPoint(kSample)}) {
+    SCOPED_TRACE(text.substr(text.find("Filter  1"), 60));
+    const state::RewImport read = state::readRewFilters(text);
+    ASSERT_TRUE(read.ok()) << read.error;
+
+    struct Expected {
+      int number, line;
+      FilterKind kind;
+      int freqIndex, gainCode, bwIndex;
+    };
+    const Expected expected[] = {
+        {1, 10, FilterKind::Bell, 100, 41, 13},       // 63.5 Hz, -5.4 dB, Q 2.93 = 0.49 octave
+        {2, 11, FilterKind::Bell, 359, 24, 12},       // 1.25 kHz, +3 dB, Q 4.32 = 1/3 octave
+        {4, 13, FilterKind::LowShelf1, 120, 22, 25},  // "Low 6dB"
+        {5, 14, FilterKind::HighShelf2, 520, 35, 28}, // "High 12dB"
+        {6, 15, FilterKind::LowCut, 19, 30, 29},      // "LC"
+        {8, 17, FilterKind::Bell, 0, 0, 5},           // held to 20 Hz, +15 dB, 1/10 octave
+        {11, 20, FilterKind::HighCut, 581, 30, 30},   // "HC"
+    };
+    ASSERT_EQ(read.filters.size(), std::size(expected));
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+      const Expected& e = expected[k];
+      const state::RewMappedFilter& f = read.filters[k];
+      SCOPED_TRACE(e.number);
+      EXPECT_EQ(f.number, e.number);
+      EXPECT_EQ(f.line, e.line);
+      EXPECT_EQ(f.requested.kind, e.kind);
+      EXPECT_EQ(codes(f.band), std::make_tuple(1, e.freqIndex, e.gainCode, e.bwIndex));
+    }
+
+    // Requested against achieved, with the errors.
+    const state::RewMappedFilter& first = read.filters[0];
+    EXPECT_EQ(first.type, "PK");
+    EXPECT_DOUBLE_EQ(first.requested.freqHz, 63.5);
+    EXPECT_DOUBLE_EQ(first.requested.gainDb, -5.4);
+    EXPECT_NEAR(first.requested.octaves, 0.490, 1e-3);
+    EXPECT_NEAR(first.achieved.freqHz, 63.2, 1e-4);
+    EXPECT_DOUBLE_EQ(first.achieved.gainDb, -5.5);
+    EXPECT_DOUBLE_EQ(first.achieved.octaves, 0.5);
+    EXPECT_NEAR(first.frequencyErrorHz(), -0.3, 1e-4);
+    EXPECT_NEAR(first.gainErrorDb(), -0.1, 1e-9);
+    EXPECT_NEAR(first.bandwidthErrorOctaves(), 0.010, 1e-3);
+    EXPECT_TRUE(first.note.empty());
+    EXPECT_EQ(read.filters[3].type, "HSC 12 dB");
+    EXPECT_NE(read.filters[3].note.find("corner frequency"), std::string::npos);
+    EXPECT_EQ(read.filters[5].note, "frequency held to 20 Hz; gain held to +15 dB; bandwidth held to 1/10 octave");
+    EXPECT_NE(read.filters[6].note.find("Q not adjustable"), std::string::npos);
+
+    // Skipped with a reason; not understood, listed and not guessed.
+    ASSERT_EQ(read.skipped.size(), 4u);
+    EXPECT_EQ(read.skipped[0].line, 12);
+    EXPECT_EQ(read.skipped[0].reason, "off in the file");
+    EXPECT_EQ(read.skipped[1].line, 16);
+    EXPECT_EQ(read.skipped[1].reason, "type NO has no equivalent on the device");
+    EXPECT_EQ(read.skipped[2].line, 19);
+    EXPECT_EQ(read.skipped[2].reason, "0 dB: changes nothing");
+    EXPECT_EQ(read.skipped[3].line, 21);
+    EXPECT_NE(read.skipped[3].reason.find("first-order"), std::string::npos);
+    ASSERT_EQ(read.notUnderstood.size(), 3u);
+    EXPECT_EQ(read.notUnderstood[0].line, 18);
+    EXPECT_EQ(read.notUnderstood[0].reason, "cannot read the value of fc");
+    EXPECT_EQ(read.notUnderstood[1].line, 22);  // 1,000 Hz: 1 Hz or 1000 Hz?
+    EXPECT_NE(read.notUnderstood[1].reason.find("cannot tell"), std::string::npos);
+    EXPECT_EQ(read.notUnderstood[2].line, 23);
+    EXPECT_EQ(read.notUnderstood[2].text, "some trailing words");
+    EXPECT_EQ(read.notUnderstood[2].reason, "not a filter line");
+  }
+}
+
+TEST(RewFilters, LinesThatAreNotGuessed) {
+  struct Case {
+    const char* line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Filter 1: ON PK Fc 100 Hz Gain -3 dB", "no Q"},
+      {"Filter 1: ON PK Fc 100 Hz Q 2", "no gain"},
+      {"Filter 1: ON PK Gain -3 dB Q 2", "no frequency (Fc)"},
+      {"Filter 1: ON PK Fc 1,000.5 Hz Gain -3 dB Q 2", "cannot read the value of fc"},
+      {"Filter 1: ON PK Fc 100 MHz Gain -3 dB Q 2", "unknown frequency unit \"mhz\""},
+      {"Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 2 Fc 200 Hz", "fc given twice"},
+      {"Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 0", "Q is not above 0"},
+      {"Filter 1: MAYBE PK Fc 100 Hz", "ON or OFF expected, found \"MAYBE\""},
+      {"Filter 1: ON LS steep Fc 100 Hz Gain 3 dB", "cannot read the type \"LS steep\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto read = state::readRewFilters(c.line);
+    EXPECT_FALSE(read.ok());
+    ASSERT_EQ(read.notUnderstood.size(), 1u);
+    EXPECT_EQ(read.notUnderstood[0].reason, c.reason);
+  }
+  // Units written with the number and a bandwidth in octaves are read.
+  const auto read = state::readRewFilters("Filter 1 : on pk Fc 1.00kHz Gain -6dB BW 1 oct\n");
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(codes(read.filters[0].band), std::make_tuple(1, 340, 42, 15));
+}
+
+TEST(RewFilters, FileWithoutUsableFilterIsRefused) {
+  const auto none = state::readRewFilters("Filter Settings file\n\nEqualiser: Generic\n");
+  EXPECT_FALSE(none.ok());
+  EXPECT_NE(none.error.find("no REW filter line"), std::string::npos);
+
+  const auto unusable = state::readRewFilters(
+      "Equaliser: Generic\nFilter  1: OFF None\nFilter  2: ON  NO  Fc 100 Hz\nFilter  3: ON  PK  Fc x Hz\n");
+  EXPECT_FALSE(unusable.ok());
+  EXPECT_TRUE(unusable.filters.empty());
+  EXPECT_EQ(unusable.error, "none of its 3 filter line(s) gives a filter the device can do.");
+  EXPECT_EQ(unusable.skipped.size(), 2u);
+  EXPECT_EQ(unusable.notUnderstood.size(), 1u);
+
+  EXPECT_FALSE(state::readRewFilters("").ok());
+  EXPECT_FALSE(state::readRewFilters(std::string("\0\xff\nFilter\n", 10)).ok());
+}
+
+TEST(RewFilters, ExportImportRoundTripOfTenBands) {
+  PeqSide side;
+  const PeqBand bands[PeqSide::kBands] = {
+      band(1, 100, 41, 13), band(1, 359, 24, 12), band(1, 0, 0, 6),    band(1, 600, 60, 24),
+      band(1, 120, 22, 25), band(1, 150, 38, 26), band(1, 450, 20, 27), band(1, 520, 35, 28),
+      band(1, 19, 30, 29),  band(1, 581, 30, 30),
+  };
+  for (int n = 1; n <= PeqSide::kBands; ++n) *side.band(n) = bands[n - 1];
+
+  for (const char decimal : {'.', ','}) {
+    SCOPED_TRACE(decimal);
+    const std::string text = state::writeRewFilters(side, "Quorvane: left side", decimal);
+    EXPECT_NE(text.find("Equaliser: Generic"), std::string::npos);
+    EXPECT_NE(text.find(std::string("Filter  1: ON  PK       Fc     63") + decimal + "2 Hz  Gain  -5" + decimal + "5 dB"),
+              std::string::npos)
+        << text;
+    const auto read = state::readRewFilters(text);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.filters.size(), 10u) << text;
+    EXPECT_TRUE(read.skipped.empty());
+    EXPECT_TRUE(read.notUnderstood.empty());
+    for (int n = 1; n <= PeqSide::kBands; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(read.filters[static_cast<std::size_t>(n - 1)].number, n);
+      EXPECT_EQ(codes(read.filters[static_cast<std::size_t>(n - 1)].band), codes(bands[n - 1]));
+    }
+  }
+
+  // Every bandwidth of a bell and every frequency index come back as they were.
+  for (int bw = 5; bw <= state::kBandwidthWidthMax; ++bw) {
+    PeqSide one;
+    *one.band(1) = band(1, 7 * bw, bw, bw);
+    const auto read = state::readRewFilters(state::writeRewFilters(one, "bw"));
+    ASSERT_EQ(read.filters.size(), 1u) << bw;
+    EXPECT_EQ(codes(read.filters[0].band), codes(*one.band(1))) << bw;
+    EXPECT_EQ(read.skipped.size(), 9u);  // the bands that are off
+  }
+  for (int index = 0; index <= state::kFreqIndexMax; ++index) {
+    PeqSide one;
+    *one.band(4) = band(1, index, 20, 15);
+    const auto read = state::readRewFilters(state::writeRewFilters(one, "f"));
+    ASSERT_EQ(read.filters.size(), 1u) << index;
+    ASSERT_EQ(read.filters[0].band.frequencyIndex(), index);
+  }
+}
+
+TEST(RewFilters, ExportWritesNotchesAsBellsAndInactiveBandsOff) {
+  PeqSide side;
+  *side.band(1) = band(3, 341, 12, 0);   // a feedback-destroyer notch: -12 dB, 1/60 octave
+  *side.band(2) = band(1, 341, 30, 15);  // 0 dB bell: does nothing
+  *side.band(3) = band(1, 0, 20, 15);
+  side.band(3)->FreqHigh = 5;  // frequency index 700: no table entry
+  const std::string text = state::writeRewFilters(side, "t");
+  EXPECT_NE(text.find("Filter  1: ON  PK       Fc   1014.0 Hz  Gain -12.0 dB  Q 86.561"), std::string::npos) << text;
+  EXPECT_NE(text.find("Filter  2: OFF None"), std::string::npos);
+  EXPECT_NE(text.find("Filter  3: OFF None"), std::string::npos);
+  EXPECT_NE(text.find("Filter 10: OFF None"), std::string::npos);
+}
+
+TEST(RewFilters, QAndOctaves) {
+  EXPECT_NEAR(state::octavesFromQ(1.4142), 1.0, 1e-4);
+  EXPECT_NEAR(state::qFromOctaves(1.0), 1.41421, 1e-4);
+  EXPECT_NEAR(state::qFromOctaves(1.0 / 3), 4.3185, 1e-3);
+  for (double oct : {0.1, 0.5, 2.0, 10.0}) EXPECT_NEAR(state::octavesFromQ(state::qFromOctaves(oct)), oct, 1e-9);
+  EXPECT_EQ(state::nearestBandwidthIndex(0.01), 5);
+  EXPECT_EQ(state::nearestBandwidthIndex(1.2), 15);   // nearer 1 than 1.5 on a log scale
+  EXPECT_EQ(state::nearestBandwidthIndex(1.3), 16);   // 1.5 octaves ("2/3")
+  EXPECT_EQ(state::nearestBandwidthIndex(50.0), 24);
+  EXPECT_EQ(state::nearestGainCode(-5.4), 41);
+  EXPECT_EQ(state::nearestGainCode(-99.0), 60);
+  EXPECT_EQ(state::nearestGainCode(15.2), 0);
+}
+
+TEST(RewFilters, RequestedCurveSumsTheFilters) {
+  const std::vector<state::FilterSpec> filters = {{FilterKind::Bell, 1000.0, 6.0, 1.0},
+                                                  {FilterKind::Bell, 1000.0, -2.0, 1.0}};
+  const state::ResponseCurve curve = state::filtersResponse(filters);
+  EXPECT_NEAR(curve[340], 4.0, 0.05);  // 1000 Hz is index 339.8
+  const double at = state::indexFrequencyHz(380);
+  EXPECT_NEAR(curve[380], state::magnitudeDb(state::designBiquad(filters[0]), at) +
+                              state::magnitudeDb(state::designBiquad(filters[1]), at), 1e-4);
+  EXPECT_NEAR(curve[0], 0.0, 0.05);
+}
+
+}  // namespace
