@@ -25,6 +25,7 @@
 #include "app/preset_strip.h"
 #include "app/setting_files.h"
 #include "app/traffic_log.h"
+#include "app/undo_history.h"
 #include "app/widgets.h"
 #include "pages/bypass_page.h"
 #include "pages/delay_page.h"
@@ -180,6 +181,8 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   // The device's dumps and own edits reach every page.
   follower_ = new DeviceFollower(registry_, incoming_, {presetname, dumpcompare, CheckBox1, Memo1}, DumpCopy, this);
   settingFiles_ = new SettingFiles(*this);
+  undo_ = new UndoHistory(*this, registry_, incoming_, this);
+  seedUndo();
   menuBar_ = new MenuBar(*this, *settingFiles_);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   timer2_->start();
@@ -312,6 +315,30 @@ void TForm1::fillPortLists() {
   }
 }
 
+void TForm1::seedUndo() {
+  undo_->seedFromControls();
+  const pages::GeqPage& geq = geqPage();
+  for (const char* name : {"geql", "geqr"}) {
+    const protocol::ParamEntry& e = pages::ControlRegistry::entry(name);
+    for (int i = 0; i < e.count; ++i) undo_->seed({&e, i}, geq.GeqValues[e.offsetOf(i)]);
+  }
+  for (const state::Side side : {state::Side::Left, state::Side::Right}) {
+    const std::string prefix = side == state::Side::Left ? "PeqLeft." : "PeqRight.";
+    const state::PeqSide& bands = bands_.side(side);
+    for (int n = 1; n <= 10; ++n) {
+      const state::PeqBand* band = bands.band(n);
+      if (!band) continue;
+      auto seed = [&](const char* field, int value) {
+        undo_->seed({&pages::ControlRegistry::entry(prefix + field), n - 1}, value);
+      };
+      seed("BwIndex", band->BwIndex);
+      seed("Freq", band->frequencyIndex());
+      seed("GainIndex", band->GainIndex);
+      seed("BandType", band->BandType);
+    }
+  }
+}
+
 QWidget* TForm1::page(Page index) const { return PageControl1->widget(index); }
 
 template <typename Unit>
@@ -384,7 +411,11 @@ void TForm1::SendToOutputs(const std::string& hexText) {
 }
 
 void TForm1::sendsysex() {
-  if (sysexin_->isRunning() || remoteState_.SuppressSend) return;
+  const bool heldBack = sysexin_->isRunning() || remoteState_.SuppressSend;
+  // Every change a handler makes, sent or not, so undo knows the value each
+  // address had before the user's next edit.
+  if (undo_) undo_->noteChange(paramChange_, !heldBack);
+  if (heldBack) return;
   // The user's edit: the current setting follows it.
   settingFiles_->noteSent(paramChange_);
   SendToOutputs(protocol::paramChangeText(remoteState_.DeviceId, paramChange_));

@@ -60,6 +60,7 @@ class MenuBar;
 class MidiSettingsPage;
 class SettingFiles;
 class PresetStrip;
+class UndoHistory;
 
 // Page indexes of the page control.
 enum Page : int {
@@ -182,6 +183,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   // The setting files and the menu bar.
   SettingFiles& settingFiles() { return *settingFiles_; }
   MenuBar& menu() { return *menuBar_; }
+  // The user's edits as undoable steps.
+  UndoHistory& undoHistory() { return *undo_; }
   QWidget* page(Page index) const;
   // The lines of the traffic log, newest first.
   QStringList logLines() const;
@@ -226,6 +229,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   template <typename Unit>
   Unit& pageUnit(Page index) const;
   void fillPortLists();
+  // The values undo starts from, where no control holds them.
+  void seedUndo();
   void portItemChanged(QListWidget* list, QListWidgetItem* item);
   // Opens or closes port `index` as its item says, then searches the device.
   void portClickCheck(QListWidget* list, midi::TMidiDevices& ports, std::uint8_t& lastTicked, int index);
@@ -261,6 +266,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   QWidget* central_ = nullptr;
   SettingFiles* settingFiles_ = nullptr;
   MenuBar* menuBar_ = nullptr;
+  UndoHistory* undo_ = nullptr;
 
   PresetCollector presetCollector_;
   std::function<void(const QString&)> errorSink_;

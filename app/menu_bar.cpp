@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/setting_files.h"
+#include "app/undo_history.h"
 #include "pages/memory_page.h"
 
 namespace app {
@@ -26,6 +27,17 @@ MenuBar::MenuBar(TForm1& form, SettingFiles& files) : QObject(&form), form_(form
   file->addSeparator();
   quit = file->addAction("&Quit", &form, [&form] { form.close(); });
   quit->setShortcut(QKeySequence::Quit);
+
+  QMenu* edit = bar->addMenu("&Edit");
+  UndoHistory& history = form.undoHistory();
+  undo = edit->addAction("&Undo", &history, [&history] { history.undo(); });
+  undo->setShortcut(QKeySequence::Undo);
+  redo = edit->addAction("&Redo", &history, [&history] { history.redo(); });
+  redo->setShortcut(QKeySequence::Redo);
+  undo->setEnabled(history.stack().canUndo());
+  redo->setEnabled(history.stack().canRedo());
+  connect(&history.stack(), &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+  connect(&history.stack(), &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
 
   QMenu* device = bar->addMenu("&Device");
   searchDevice = device->addAction("&Search Device", &form, [&form] { form.searchClick(); });

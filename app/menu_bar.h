@@ -1,6 +1,6 @@
 #pragma once
 // The window's menu bar: File (Open Setting…, Save Setting…, Save All
-// Presets…, Send Setting to Device, Quit),
+// Presets…, Send Setting to Device, Quit), Edit (Undo, Redo),
 // Device (Search Device, Get Values From DEQ2496) and Help (About), with
 // the standard shortcuts. An item that cannot act now is disabled.
 
@@ -23,6 +23,8 @@ class MenuBar final : public QObject {
   QAction* saveAllPresets = nullptr;
   QAction* sendSetting = nullptr;
   QAction* quit = nullptr;
+  QAction* undo = nullptr;
+  QAction* redo = nullptr;
   QAction* searchDevice = nullptr;
   QAction* getValues = nullptr;
   QAction* about = nullptr;

@@ -1,0 +1,238 @@
+#include "app/undo_history.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QUndoCommand>
+
+#include "protocol/decoders.h"
+#include "state/bound_controls.h"
+
+namespace app {
+namespace {
+
+bool same(const protocol::ValueBytes& a, const protocol::ValueBytes& b) {
+  return a.length == b.length && a.first() == b.first() && (a.length < 2 || a.second() == b.second());
+}
+
+protocol::ValueBytes bytesOf(const protocol::ParamChangeRecord& change) {
+  protocol::ValueBytes v;
+  v.bytes = {change.Value, change.Len == 2 ? change.Value2 : std::uint8_t{0}};
+  v.length = change.Len == 2 ? 2 : 1;
+  return v;
+}
+
+// One undoable step. Pushing runs redo(); the edit has already been made
+// then, so the first redo does nothing.
+class Step final : public QUndoCommand {
+ public:
+  Step(UndoHistory& history, std::vector<UndoHistory::Change> changes)
+      : QUndoCommand(QString("Edit of %1 parameter(s)").arg(changes.size())),
+        history_(history),
+        changes_(std::move(changes)) {}
+  void undo() override { history_.replay(changes_, true); }
+  void redo() override {
+    if (done_) {
+      done_ = false;
+      return;
+    }
+    history_.replay(changes_, false);
+  }
+
+ private:
+  UndoHistory& history_;
+  std::vector<UndoHistory::Change> changes_;
+  bool done_ = true;
+};
+
+}  // namespace
+
+UndoHistory::UndoHistory(pages::EditorHost& host, pages::ControlRegistry& registry, pages::IncomingRecords& incoming,
+                         QObject* parent)
+    : QObject(parent), host_(host), registry_(registry) {
+  stack_.setUndoLimit(kUndoLimit);
+  // After the follower has applied them: the dump's values are the new
+  // starting point, and nothing before them can be undone.
+  connect(&incoming, &pages::IncomingRecords::fullDump, this,
+          [this](const protocol::FullDump& dump, std::span<const std::uint8_t>) { takeDump(dump); });
+  connect(&incoming, &pages::IncomingRecords::paramChange, this, &UndoHistory::takeIncoming);
+  // Mouse presses and releases anywhere in the program mark the gestures.
+  if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
+}
+
+UndoHistory::~UndoHistory() {
+  if (QCoreApplication* application = QCoreApplication::instance()) application->removeEventFilter(this);
+}
+
+void UndoHistory::seedFromControls() {
+  for (const auto& [ref, widget] : registry_.bindings()) {
+    std::optional<int> value;
+    if (auto* select = qobject_cast<state::TMySelect*>(widget)) {
+      if (select->ItemIndex() >= 0) value = select->ItemIndex();
+    } else if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
+      value = slider->value();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      value = button->isChecked() ? 1 : 0;
+    } else if (auto* image = qobject_cast<state::TMyCheckImage*>(widget)) {
+      value = image->Checked() ? 1 : 0;
+    }
+    if (value) seed(ref, *value);
+  }
+}
+
+void UndoHistory::seed(const protocol::ParamRef& ref, int controlValue) {
+  values_[{ref.module(), ref.offset()}] = protocol::encode(*ref.entry, controlValue);
+}
+
+std::optional<protocol::ValueBytes> UndoHistory::known(std::uint8_t module, std::uint8_t offset) const {
+  const auto it = values_.find({module, offset});
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+void UndoHistory::noteChange(const protocol::ParamChangeRecord& change, bool sent) {
+  const Key key{change.Module, change.Offset};
+  const protocol::ValueBytes now = bytesOf(change);
+  const std::optional<protocol::ValueBytes> before = known(key.first, key.second);
+  values_[key] = now;
+  if (!sent || replaying_) return;
+  // An address the gesture has changed before keeps its first old value.
+  const auto it = std::find_if(gathering_.begin(), gathering_.end(),
+                               [&](const Change& c) { return c.module == key.first && c.offset == key.second; });
+  if (it != gathering_.end()) {
+    it->after = now;
+  } else {
+    gathering_.push_back({key.first, key.second, before, now});
+  }
+  if (!mouseHeld_) scheduleClose();
+}
+
+void UndoHistory::scheduleClose() {
+  if (closeQueued_) return;
+  closeQueued_ = true;
+  // Runs once what the current event set off has been handled.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        closeQueued_ = false;
+        if (!mouseHeld_) closeStep();
+      },
+      Qt::QueuedConnection);
+}
+
+void UndoHistory::closeStep() {
+  std::vector<Change> changes;
+  changes.swap(gathering_);
+  // A gesture that ended where it began changed nothing.
+  const bool changed = std::any_of(changes.begin(), changes.end(),
+                                   [](const Change& c) { return !c.before || !same(*c.before, c.after); });
+  if (changed) stack_.push(new Step(*this, std::move(changes)));
+}
+
+void UndoHistory::undo() {
+  closeStep();
+  stack_.undo();
+}
+
+void UndoHistory::redo() {
+  closeStep();
+  stack_.redo();
+}
+
+void UndoHistory::clear() {
+  gathering_.clear();
+  stack_.clear();
+}
+
+void UndoHistory::takeDump(const protocol::FullDump& dump) {
+  for (const protocol::DumpValue& v : dump.values) seed(v.ref, v.value);
+  clear();
+}
+
+void UndoHistory::takeIncoming(const protocol::ParamChangeMessage& change) {
+  if (const auto value = protocol::resolve(change)) seed(value->ref, value->value);
+}
+
+void UndoHistory::applyToControl(std::uint8_t module, std::uint8_t offset, const protocol::ValueBytes& bytes) {
+  const auto ref = protocol::findParameter(module, offset);
+  if (!ref) return;
+  const int value = protocol::decode(*ref->entry, std::span(bytes.bytes.data(), bytes.length));
+  if (ref->entry->received != protocol::Received::Ignored) {
+    registry_.apply(*ref, value);
+    return;
+  }
+  // Parameters the device never changes by itself still have a control.
+  QWidget* w = registry_.control(*ref->entry, ref->index);
+  if (auto* select = qobject_cast<state::TMySelect*>(w)) {
+    select->setItemIndex(value);
+  } else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
+    slider->setValue(value);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    button->setChecked(value != 0);
+  } else if (auto* image = qobject_cast<state::TMyCheckImage*>(w)) {
+    image->setChecked(value != 0);
+  }
+}
+
+void UndoHistory::replay(const std::vector<Change>& changes, bool undo) {
+  struct Restore {
+    bool& replaying;
+    std::uint8_t& suppress;
+    std::uint8_t before;
+    ~Restore() {
+      replaying = false;
+      suppress = before;
+    }
+  } restore{replaying_, host_.RemoteState().SuppressSend, host_.RemoteState().SuppressSend};
+  replaying_ = true;
+
+  // The controls first, last change first when undoing, with sending held
+  // back: their handlers recompute what depends on them.
+  host_.RemoteState().SuppressSend = 1;
+  auto set = [&](const Change& c) {
+    if (undo && !c.before) return;
+    applyToControl(c.module, c.offset, undo ? *c.before : c.after);
+  };
+  if (undo) {
+    std::for_each(changes.rbegin(), changes.rend(), set);
+  } else {
+    std::for_each(changes.begin(), changes.end(), set);
+  }
+  host_.RemoteState().SuppressSend = restore.before;
+
+  // Then the values themselves, in the order the edit sent them.
+  for (const Change& c : changes) {
+    if (undo && !c.before) continue;
+    const protocol::ValueBytes& v = undo ? *c.before : c.after;
+    host_.sendParam(c.module, c.offset, v.first(),
+                    v.length == 2 ? std::optional<std::uint8_t>(v.second()) : std::nullopt);
+  }
+}
+
+bool UndoHistory::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (!mouseHeld_) {
+        // A new gesture: what came before it is a step of its own.
+        closeStep();
+        mouseHeld_ = true;
+      }
+      break;
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton && mouseHeld_) {
+        mouseHeld_ = false;
+        // What the release itself sends still belongs to the gesture.
+        scheduleClose();
+      }
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace app
