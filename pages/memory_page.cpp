@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "protocol/decoders.h"
 #include "protocol/parameter_map.h"
 #include "protocol/sysex.h"
 #include "state/pictures.h"
@@ -17,7 +18,6 @@ namespace {
 
 const QColor kOrange(255, 144, 0);
 constexpr int kLateReplyMs = 1000;
-constexpr int kPresetNumberByte = 7;
 constexpr int kDevicePresets = 64;
 constexpr int kLastRequest = MemoryPage::kRequests - 1;  // the tick that ends the collection asks for 65
 
@@ -114,24 +114,21 @@ void MemoryPage::Timer1Timer() {
 }
 
 bool MemoryPage::isPresetReply(std::span<const std::uint8_t> message) const {
-  if (message.size() < kPresetReplyLength || !protocol::isDeq2496Message(message) ||
-      message[6] != protocol::kFullDump) {
-    return false;
-  }
+  const auto reply = protocol::decodePresetReply(message);
+  if (!reply) return false;
   if (collecting()) return true;
-  const int number = message[kPresetNumberByte];
+  const int number = reply->number;
   return lateReplies->isRunning() && number != 0 &&
          std::find(PresetNumbers.begin(), PresetNumbers.end(), number) == PresetNumbers.end();
 }
 
 void MemoryPage::CollectPresetReply(std::span<const std::uint8_t> message) {
-  if (message.size() < kPresetReplyLength) return;
-  const int number = message[kPresetNumberByte];
+  const auto reply = protocol::decodePresetReply(message);
+  if (!reply) return;
+  const int number = reply->number;
   // Preset 0 has its line already; a preset answers once.
   if (number == 0 || std::find(PresetNumbers.begin(), PresetNumbers.end(), number) != PresetNumbers.end()) return;
-  const protocol::DumpField& name = protocol::dumpField(protocol::DumpFieldId::PresetName);
-  addLine(presetLine(number, message.subspan(static_cast<std::size_t>(name.dump), static_cast<std::size_t>(name.count))),
-          number);
+  addLine(presetLine(number, reply->name), number);
   presetDumps_.emplace_back(message.begin(), message.end());
   // A late reply: the selectors already hold the list.
   if (!collecting()) publish();

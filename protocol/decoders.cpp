@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "protocol/sysex.h"
+
 namespace protocol {
 
 std::optional<ParamChangeMessage> decodeParamChange(std::span<const std::uint8_t> message) {
@@ -71,6 +73,12 @@ std::optional<FullDump> decodeFullDump(std::span<const std::uint8_t> message) {
     d.presetName.emplace(message.begin() + name.dump, message.begin() + name.dump + name.count);
   }
   return d;
+}
+
+std::optional<PresetReply> decodePresetReply(std::span<const std::uint8_t> message) {
+  if (message.size() < kPresetReplyLength || !isDeq2496Message(message) || message[6] != kFullDump) return std::nullopt;
+  const DumpField& name = dumpField(DumpFieldId::PresetName);
+  return PresetReply{message[7], message.subspan(static_cast<std::size_t>(name.dump), static_cast<std::size_t>(name.count))};
 }
 
 }  // namespace protocol

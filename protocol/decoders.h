@@ -74,4 +74,15 @@ struct FullDump {
 // reaches.
 std::optional<FullDump> decodeFullDump(std::span<const std::uint8_t> message);
 
+// ---- Preset reply: the full dump a data request for a preset number
+// brings, at least 376 bytes, the preset's number at byte 7.
+inline constexpr std::size_t kPresetReplyLength = 376;
+struct PresetReply {
+  int number = 0;
+  std::span<const std::uint8_t> name;  // the 16 name bytes, inside the message
+};
+// Nothing for another maker's or model's message, another function or a
+// message too short for the name.
+std::optional<PresetReply> decodePresetReply(std::span<const std::uint8_t> message);
+
 }  // namespace protocol
