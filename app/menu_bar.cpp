@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "app/filter_import_dialog.h"
 #include "app/main_window.h"
 #include "app/setting_files.h"
 #include "app/undo_history.h"
@@ -24,6 +25,10 @@ MenuBar::MenuBar(TForm1& form, SettingFiles& files) : QObject(&form), form_(form
   saveSetting->setShortcut(QKeySequence::Save);
   saveAllPresets = file->addAction("Save &All Presets…", &files, [&files] { files.saveAllPresets(); });
   sendSetting = file->addAction("Send Setting to &Device", &files, [&files] { files.sendSettingToDevice(); });
+  file->addSeparator();
+  filterFiles = new FilterFiles(form);
+  importFilters = file->addAction("&Import Filters…", filterFiles, [this] { filterFiles->importFilters(); });
+  exportFilters = file->addAction("&Export Filters…", filterFiles, [this] { filterFiles->exportFilters(); });
   file->addSeparator();
   quit = file->addAction("&Quit", &form, [&form] { form.close(); });
   quit->setShortcut(QKeySequence::Quit);
@@ -68,6 +73,7 @@ void MenuBar::updateItems() {
   saveSetting->setEnabled(files_.hasSetting());
   saveAllPresets->setEnabled(files_.hasPresets());
   sendSetting->setEnabled(files_.hasSetting() && anyOutput);
+  exportFilters->setEnabled(filterFiles->canExport());
   searchDevice->setEnabled(anyOutput);
   getValues->setEnabled(anyOutput);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The window's menu bar: File (Open Setting…, Save Setting…, Save All
-// Presets…, Send Setting to Device, Quit), Edit (Undo, Redo),
+// Presets…, Send Setting to Device, Import Filters…, Export Filters…, Quit), Edit (Undo, Redo),
 // Device (Search Device, Get Values From DEQ2496) and Help (About), with
 // the standard shortcuts. An item that cannot act now is disabled.
 
@@ -12,6 +12,7 @@ namespace app {
 
 class TForm1;
 class SettingFiles;
+class FilterFiles;
 
 class MenuBar final : public QObject {
   Q_OBJECT
@@ -22,12 +23,17 @@ class MenuBar final : public QObject {
   QAction* saveSetting = nullptr;
   QAction* saveAllPresets = nullptr;
   QAction* sendSetting = nullptr;
+  QAction* importFilters = nullptr;
+  QAction* exportFilters = nullptr;
   QAction* quit = nullptr;
   QAction* undo = nullptr;
   QAction* redo = nullptr;
   QAction* searchDevice = nullptr;
   QAction* getValues = nullptr;
   QAction* about = nullptr;
+
+  // REW filter files behind Import Filters… and Export Filters….
+  FilterFiles* filterFiles = nullptr;
 
   // Enables the items that can act now.
   void updateItems();
