@@ -1,12 +1,19 @@
 #include "pages/geq_page.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <functional>
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QSettings>
+
+#include "pages/geq_curve.h"
 
 #include "protocol/parameter_map.h"
 #include "state/number_format.h"
@@ -31,6 +38,36 @@ constexpr const char* kBandCaptions[kBands] = {
     "3K15", "4K0", "5K0", "6K3", "8K0", "10K0", "12K5", "16K0", "20K0"};
 
 QString bandText(int v) { return state::fixedText((30 - v) / 2.0, 1); }
+
+// The curve: one point per pixel column over the band rows, 25 pixels per
+// band (a third of an octave) with band i's fader at x = 25(i - 1) + 13, and
+// 6 pixels per dB about the red 0 dB lines at y = 113 (left) and 337 (right).
+constexpr int kCurveFirstX = 2;
+constexpr int kCurveLastX = 782;
+constexpr double kBandOneX = 13.0;
+constexpr double kPixelsPerOctave = 75.0;
+constexpr double kPixelsPerDb = 6.0;
+constexpr double kZeroDbY[2] = {113.0, 337.0};
+
+QSettings curveSettings() { return QSettings("Quorvane", "Quorvane"); }
+
+// Draws the curves over the page's background and under its band controls;
+// the mouse goes through to the faders.
+class CurveView final : public QWidget {
+ public:
+  CurveView(QWidget* parent, std::function<void(QPainter&)> paint) : QWidget(parent), paint_(std::move(paint)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paint_(p);
+  }
+
+ private:
+  std::function<void(QPainter&)> paint_;
+};
 
 QFont smallFont() {
   QFont font("arial");
@@ -67,9 +104,21 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
   Image2->setObjectName("Image2");
   Image2->setGeometry(0, 0, kPageWidth, kPageHeight);
   Image2->setPicture(state::pageBackground(Image2->size(), Image2->devicePixelRatioF()));
+  curveView_ = new CurveView(page, [this](QPainter& p) {
+    refreshCurves();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 90, 220), 1.5));
+    for (const QPolygonF& c : curves_) p.drawPolyline(c);
+  });
+  curveView_->setObjectName("geqCurve");
+  curveView_->setGeometry(0, 0, kPageWidth, kPageHeight);
   buildBands(page, context.registry);
   buildFixedControls(page, context.registry);
+  buildCurve(page);
   buildMenu(page);
+  // The device's own changes ("True Responce" too) redraw the curve.
+  connect(&context.incoming, &IncomingRecords::paramChange, curveView_, [this] { curveView_->update(); });
+  connect(&context.incoming, &IncomingRecords::dumpApplied, curveView_, [this] { curveView_->update(); });
 
   // The device's own band and gain moves, while "System Exclusive >
   // Recieve" is on.
@@ -192,6 +241,70 @@ void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
   drawGrid();
 }
 
+void GeqPage::buildCurve(QWidget* page) {
+  // In the bottom row between "Stereo Link" and "Gain L": the two labels
+  // shrink to their texts (which stay where they are) to make room.
+  auto* linkText = page->findChild<QLabel*>("Label2", Qt::FindDirectChildrenOnly);
+  auto* gainText = page->findChild<QLabel*>("Label102", Qt::FindDirectChildrenOnly);
+  const QFontMetrics metrics(smallFont());
+  const int linkWidth = metrics.horizontalAdvance(linkText->text()) + 1;
+  const int gainWidth = metrics.horizontalAdvance(gainText->text()) + 1;
+  linkText->resize(linkWidth, linkText->height());
+  gainText->setGeometry(gainText->geometry().right() + 1 - gainWidth, gainText->y(), gainWidth, gainText->height());
+
+  showCurve = new QCheckBox("Curve", page);
+  showCurve->setObjectName("showCurve");
+  showCurve->setFont(smallFont());
+  showCurve->setToolTip("Draws the response of each side's bands over the faders");
+  // Compact, to fit the gap.
+  showCurve->setStyleSheet("QCheckBox { spacing: 1px; } QCheckBox::indicator { width: 10px; height: 10px; }");
+  const QSize size = showCurve->sizeHint();
+  const int left = linkText->geometry().right() + 1, right = gainText->x();
+  showCurve->setGeometry(left + std::max(0, (right - left - size.width()) / 2), 463 - size.height() / 2,
+                         std::min(size.width(), right - left), size.height());
+  showCurve->setChecked(curveSettings().value(kCurveSetting, false).toBool());
+  curveView_->setVisible(showCurve->isChecked());
+  connect(showCurve, &QCheckBox::toggled, this, [this](bool on) {
+    curveSettings().setValue(kCurveSetting, on);
+    curveView_->setVisible(on);
+    curveView_->update();
+  });
+}
+
+const QPolygonF& GeqPage::curve(int side) {
+  refreshCurves();
+  return curves_.at(side == 0 ? 0 : 1);
+}
+
+void GeqPage::refreshCurves() {
+  if (!showCurve || !showCurve->isChecked()) {
+    curves_ = {};
+    curveTrueResponse_ = -1;
+    return;
+  }
+  const int trueResponse = trueresponce->Checked() ? 1 : 0;
+  if (trueResponse == curveTrueResponse_ && curveValues_ == GeqValues) return;
+  curveValues_ = GeqValues;
+  curveTrueResponse_ = trueResponse;
+  static const std::vector<double> frequencies = [] {
+    std::vector<double> f;
+    for (int x = kCurveFirstX; x <= kCurveLastX; ++x)
+      f.push_back(geqCentreHz(1) * std::pow(2.0, (x - kBandOneX) / kPixelsPerOctave));
+    return f;
+  }();
+  for (int side = 0; side < 2; ++side) {
+    const protocol::ParamEntry& bands = side == 0 ? left_ : right_;
+    GeqGains gains{};
+    for (int i = 0; i < kGeqBandCount; ++i)
+      gains[static_cast<std::size_t>(i)] = (kFlat - GeqValues[static_cast<std::size_t>(bands.offsetOf(i))]) / 2.0;
+    const std::vector<double> db = geqResponse(gains, trueResponse != 0, frequencies);
+    QPolygonF& c = curves_[static_cast<std::size_t>(side)];
+    c.clear();
+    for (std::size_t k = 0; k < db.size(); ++k)
+      c << QPointF(kCurveFirstX + static_cast<double>(k), kZeroDbY[side] - kPixelsPerDb * std::clamp(db[k], -16.0, 16.0));
+  }
+}
+
 void GeqPage::buildMenu(QWidget* page) {
   geqmenu = new QMenu(page);
   geqmenu->setObjectName("geqmenu");
@@ -271,6 +384,7 @@ void GeqPage::applyBand(int offset, int v, int ownTop) {
   m->move(m->x(), 3 * v + ownTop);
   if (SESend->isChecked()) host_.sendParam(left_.module, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(v));
   stored = static_cast<std::uint8_t>(v);
+  if (showCurve->isChecked()) curveView_->update();
 }
 
 void GeqPage::sendControlChanges(int offset, int partner, int v, bool withPartner) {
@@ -363,11 +477,13 @@ void GeqPage::testClick() {
     stored = kFlat;
     if (SESend->isChecked()) host_.sendParam(left_.module, static_cast<std::uint8_t>(offset), kFlat);
   }
+  curveView_->update();
 }
 
 void GeqPage::trueresponce1Click() {
   if (host_.Sysexin().isRunning()) return;
   trueresponce->setChecked(!trueresponce->Checked());
+  curveView_->update();
   host_.sendParam(trueresponce->MModnr, trueresponce->MOffset, trueresponce->Checked() ? 1 : 0);
 }
 

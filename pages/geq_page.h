@@ -3,6 +3,9 @@
 // Responce" and "Stereo Link", and the page's pop-up menu that switches the
 // band traffic (parameter changes and MIDI control changes) on and off.
 //
+// The "Curve" box draws the response of each side's 31 bands over its
+// faders (see geq_curve.h); it is off at first and remembered between runs.
+//
 // Values: v = 0..60 in half-decibel steps, gain (30 - v)/2 dB. Band offsets
 // (module 0): left band i at i + 2 (3..33), right band i at i + 33 (34..64);
 // gains at 65 (left) and 66 (right).
@@ -11,11 +14,13 @@
 #include <vector>
 
 #include <QObject>
+#include <QPolygonF>
 
 #include "pages/page_context.h"
 #include "state/bound_controls.h"
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QMenu;
 
@@ -79,6 +84,13 @@ class GeqPage final : public QObject, public EditorPage {
   QAction* Channel1;    // hidden
   QAction* recievegeq;  // hidden, disabled
 
+  QCheckBox* showCurve;  // "Curve": the bands' response over the faders
+  // The curve of a side (0 left, 1 right) in page pixels, one point per
+  // pixel column from x = 2 to 782; empty while the curve is off.
+  const QPolygonF& curve(int side);
+  // Where the box keeps its state between runs.
+  static constexpr const char* kCurveSetting = "geq/showCurve";
+
  private:
   void buildBands(QWidget* page, ControlRegistry& registry);
   void buildFixedControls(QWidget* page, ControlRegistry& registry);
@@ -89,6 +101,9 @@ class GeqPage final : public QObject, public EditorPage {
   // top at `ownTop`), sends the new value if "Send" is ticked and stores it.
   void applyBand(int offset, int v, int ownTop);
   void sendControlChanges(int offset, int partner, int v, bool withPartner);
+  void buildCurve(QWidget* page);
+  // Recomputes the curves when the bands or "True Responce" changed.
+  void refreshCurves();
 
   EditorHost& host_;
   // The map rows of the bands and gains.
@@ -100,6 +115,11 @@ class GeqPage final : public QObject, public EditorPage {
   std::array<state::TMyShape*, kLastBand + 1> faders_{};
   std::array<QLabel*, kLastBand + 1> labels_{};
   std::vector<state::TMyShape*> faderOrder_;
+  QWidget* curveView_ = nullptr;
+  std::array<QPolygonF, 2> curves_;
+  // What the curves were computed from: the band values and true response.
+  std::array<std::uint8_t, kLastBand + 1> curveValues_{};
+  int curveTrueResponse_ = -1;
 };
 
 }  // namespace pages
