@@ -14,11 +14,20 @@
 //                                      device does (a parameter change)
 //   meters RATE                        streams meter values RATE times a
 //                                      second (0 stops); --meters RATE at start
-// Each accepted line is answered "ok", a wrong one "error: ...".
+//   get MODULE OFFSET                  prints "value MODULE OFFSET V [V2]", the
+//                                      value bytes the device holds (none for
+//                                      a parameter it does not know)
+//   raw HEX                            sends the bytes as they are on the MIDI
+//                                      out (spaces allowed), whatever they are:
+//                                      for testing how a receiver copes
+// Each accepted line is answered "ok" (get by its value line), a wrong one
+// "error: ...".
 
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +112,26 @@ class Device final : public midi::InputAssembler::Receiver {
     send(device_.edit(module, offset, values));
   }
 
+  // The value bytes the device holds for a parameter.
+  std::vector<std::uint8_t> parameter(std::uint8_t module, std::uint8_t offset) {
+    std::lock_guard lock(mutex_);
+    return device_.parameter(module, offset);
+  }
+
+  // Arbitrary bytes on the MIDI out. A long run goes in pieces of at most
+  // kRawPiece bytes, one JACK period or so apart, so that neither RtMidi's
+  // output buffer nor a port's buffer for one period overflows.
+  void raw(const std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t kRawPiece = 1024;
+    for (std::size_t at = 0; at < bytes.size(); at += kRawPiece) {
+      if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::lock_guard lock(mutex_);
+      const std::size_t n = std::min(kRawPiece, bytes.size() - at);
+      if (verbose_) std::cout << "out: " << midi::StreamToHex(std::span(bytes).subspan(at, n)) << std::endl;
+      out_.sendMessage(bytes.data() + at, n);
+    }
+  }
+
   // One meter message; the levels sweep so that the bars move.
   void meterTick() {
     std::lock_guard lock(mutex_);
@@ -176,6 +205,28 @@ void readCommands(Device& device, std::atomic<int>& meterRate) {
         continue;
       }
       meterRate = rate;
+    } else if (command == "get") {
+      int module = -1, offset = -1;
+      words >> module >> offset;
+      if (!words || module < 0 || module > 127 || offset < 0 || offset > 127) {
+        std::cout << "error: get MODULE OFFSET, each 0..127" << std::endl;
+        continue;
+      }
+      std::cout << "value " << module << ' ' << offset;
+      for (std::uint8_t v : device.parameter(static_cast<std::uint8_t>(module), static_cast<std::uint8_t>(offset))) {
+        std::cout << ' ' << int(v);
+      }
+      std::cout << std::endl;
+      continue;
+    } else if (command == "raw") {
+      std::string hex;
+      std::getline(words, hex);
+      const std::vector<std::uint8_t> bytes = midi::HexToStream(hex);
+      if (bytes.empty()) {
+        std::cout << "error: raw HEX, at least one byte" << std::endl;
+        continue;
+      }
+      device.raw(bytes);
     } else {
       std::cout << "error: unknown command " << command << std::endl;
       continue;
