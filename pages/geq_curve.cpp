@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "state/tables/response.h"
 
@@ -23,10 +24,40 @@ std::array<state::Biquad, kGeqBandCount> bells(const GeqGains& gains) {
   return out;
 }
 
-double sumAt(const std::array<state::Biquad, kGeqBandCount>& filters, double hz) {
-  double db = 0.0;
-  for (const state::Biquad& f : filters) db += state::magnitudeDb(f, hz);
-  return db;
+// cos w and cos 2w of a frequency at 48 kHz.
+struct Point {
+  double c1, c2;
+};
+Point pointAt(double hz) {
+  const double w = 2.0 * std::numbers::pi * hz / state::kResponseSampleRate;
+  return {std::cos(w), std::cos(2.0 * w)};
+}
+
+// |H|^2 of a biquad at a point (the formula of state/tables/response.cpp).
+double powerRatio(const state::Biquad& f, const Point& p) {
+  const double num = f.b0 * f.b0 + f.b1 * f.b1 + f.b2 * f.b2 + 2.0 * (f.b0 * f.b1 + f.b1 * f.b2) * p.c1 +
+                     2.0 * f.b0 * f.b2 * p.c2;
+  const double den = 1.0 + f.a1 * f.a1 + f.a2 * f.a2 + 2.0 * (f.a1 + f.a1 * f.a2) * p.c1 + 2.0 * f.a2 * p.c2;
+  return num / den;
+}
+
+double db(double ratio) { return 10.0 * std::log10(std::max(ratio, 1e-30)); }
+
+const std::array<Point, kGeqBandCount>& centrePoints() {
+  static const auto points = [] {
+    std::array<Point, kGeqBandCount> p{};
+    for (int i = 0; i < kGeqBandCount; ++i) p[static_cast<std::size_t>(i)] = pointAt(geqCentreHz(i + 1));
+    return p;
+  }();
+  return points;
+}
+
+// The sum of the bells' dB at a point: one logarithm of the product of
+// their power ratios.
+double sumAt(const std::array<state::Biquad, kGeqBandCount>& filters, const Point& p) {
+  double ratio = 1.0;
+  for (const state::Biquad& f : filters) ratio *= powerRatio(f, p);
+  return db(ratio);
 }
 
 }  // namespace
@@ -49,7 +80,8 @@ GeqGains geqBellGains(const GeqGains& faders, bool trueResponse) {
       if (std::abs(g) < 0.5) g = g < 0 ? -0.5 : 0.5;
       const state::Biquad bell = state::designBiquad({state::FilterKind::Bell, geqCentreHz(i + 1), g, kBandOctaves});
       for (int j = 0; j < n; ++j)
-        a[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = state::magnitudeDb(bell, geqCentreHz(j + 1)) / g;
+        a[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
+            db(powerRatio(bell, centrePoints()[static_cast<std::size_t>(j)])) / g;
     }
     for (int j = 0; j < n; ++j) a[static_cast<std::size_t>(j)][n] = faders[static_cast<std::size_t>(j)];
     // Gaussian elimination with partial pivoting.
@@ -91,7 +123,7 @@ std::vector<double> geqResponse(const GeqGains& faders, bool trueResponse, const
   const auto filters = bells(geqBellGains(faders, trueResponse));
   std::vector<double> out;
   out.reserve(frequenciesHz.size());
-  for (double hz : frequenciesHz) out.push_back(sumAt(filters, hz));
+  for (double hz : frequenciesHz) out.push_back(sumAt(filters, pointAt(hz)));
   return out;
 }
 
