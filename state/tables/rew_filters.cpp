@@ -130,6 +130,7 @@ std::string parseFilter(const std::vector<std::string_view>& w, std::size_t i, P
   if (!p.on) return {};
   if (typeWords.empty()) return "no filter type";
   for (char c : typeWords[0]) p.base += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (p.base == "NONE") return {};  // a filter slot that is not used
   // A slope: "6dB", "12 dB", "12dB/oct"; anything else in the type is not read.
   for (std::size_t k = 1; k < typeWords.size(); ++k) {
     std::string_view rest;
@@ -143,6 +144,8 @@ std::string parseFilter(const std::vector<std::string_view>& w, std::size_t i, P
   // The values: keyword, number, optional unit.
   while (i < w.size()) {
     const std::string key = lower(w[i++]);
+    // "BW Oct 0.5": the unit before the value.
+    if (key == "bw" && i < w.size() && lower(w[i]) == "oct") ++i;
     if (i >= w.size()) return "no value after " + key;
     std::string_view rest;
     const std::string_view token = w[i++];
@@ -225,6 +228,10 @@ Outcome mapFilter(const Parsed& p, RewMappedFilter& f, std::string& reason) {
   const bool lowPass = b == "LP" || b == "LPQ" || b == "LP2";
   if (b == "LP1" || b == "HP1") {
     reason = "first-order cut: the device's cuts fall 12 dB per octave";
+    return Outcome::Skipped;
+  }
+  if (b == "NONE") {
+    reason = "no filter set";
     return Outcome::Skipped;
   }
   if (!bell && !lowShelf && !highShelf && !highPass && !lowPass) {
@@ -337,6 +344,7 @@ int nearestGainCode(double gainDb) {
 
 RewImport readRewFilters(std::string_view text) {
   RewImport out;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
   int lineNumber = 0;
   int filterLines = 0;
   std::size_t pos = 0;

@@ -151,10 +151,18 @@ TEST(RewFilters, LinesThatAreNotGuessed) {
     ASSERT_EQ(read.notUnderstood.size(), 1u);
     EXPECT_EQ(read.notUnderstood[0].reason, c.reason);
   }
-  // Units written with the number and a bandwidth in octaves are read.
-  const auto read = state::readRewFilters("Filter 1 : on pk Fc 1.00kHz Gain -6dB BW 1 oct\n");
-  ASSERT_TRUE(read.ok());
-  EXPECT_EQ(codes(read.filters[0].band), std::make_tuple(1, 340, 42, 15));
+  // Units written with the number, a bandwidth in octaves and a byte order
+  // mark before the first line are read.
+  for (const char* line : {"Filter 1 : on pk Fc 1.00kHz Gain -6dB BW 1 oct\n",
+                           "\xEF\xBB\xBF" "Filter 1: ON PK Fc 1000 Hz Gain -6,0 dB BW Oct 1,0\r\n"}) {
+    SCOPED_TRACE(line);
+    const auto read = state::readRewFilters(line);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(codes(read.filters[0].band), std::make_tuple(1, 340, 42, 15));
+  }
+  const auto none = state::readRewFilters("Filter 1: ON None\n");
+  ASSERT_EQ(none.skipped.size(), 1u);
+  EXPECT_EQ(none.skipped[0].reason, "no filter set");
 }
 
 TEST(RewFilters, FileWithoutUsableFilterIsRefused) {
