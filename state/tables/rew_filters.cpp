@@ -406,17 +406,18 @@ std::string writeRewFilters(const PeqSide& side, std::string_view title, char de
   out += std::string(title) + "\n\nNotes:\n\nEqualiser: Generic\n";
   for (int n = 1; n <= PeqSide::kBands; ++n) {
     const PeqBand& band = *side.band(n);
-    const auto spec = band.BandType == 0 ? std::nullopt : bandFilter(band);
+    const std::optional<FilterSpec> found = bandFilter(band);
     char head[32];
     std::snprintf(head, sizeof head, "Filter %2d: ", n);
     out += head;
-    if (!spec) {
+    if (!found) {
       // Off, or a bell of 0 dB, or codes without a table entry: nothing acts.
       out += "OFF None\n";
       continue;
     }
+    const FilterSpec spec = *found;
     std::string type;
-    switch (spec->kind) {
+    switch (spec.kind) {
       case FilterKind::Bell: type = "PK"; break;
       case FilterKind::LowShelf1: type = "LS 6dB"; break;
       case FilterKind::LowShelf2: type = "LS 12dB"; break;
@@ -426,15 +427,15 @@ std::string writeRewFilters(const PeqSide& side, std::string_view title, char de
       case FilterKind::HighCut: type = "LP"; break;
     }
     char buf[160];
-    std::snprintf(buf, sizeof buf, "ON  %-8s Fc %8s Hz", type.c_str(), number(spec->freqHz, 1).c_str());
+    std::snprintf(buf, sizeof buf, "ON  %-8s Fc %8s Hz", type.c_str(), number(spec.freqHz, 1).c_str());
     out += buf;
-    const bool cut = spec->kind == FilterKind::LowCut || spec->kind == FilterKind::HighCut;
+    const bool cut = spec.kind == FilterKind::LowCut || spec.kind == FilterKind::HighCut;
     if (!cut) {
-      std::snprintf(buf, sizeof buf, "  Gain %5s dB", number(spec->gainDb, 1).c_str());
+      std::snprintf(buf, sizeof buf, "  Gain %5s dB", number(spec.gainDb, 1).c_str());
       out += buf;
     }
-    if (spec->kind == FilterKind::Bell) {
-      std::snprintf(buf, sizeof buf, "  Q %6s", number(qFromOctaves(spec->octaves), 3).c_str());
+    if (spec.kind == FilterKind::Bell) {
+      std::snprintf(buf, sizeof buf, "  Q %6s", number(qFromOctaves(spec.octaves), 3).c_str());
       out += buf;
     }
     out += '\n';
