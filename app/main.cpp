@@ -2,6 +2,7 @@
 // and the built-in virtual DEQ2496.
 
 #include <QApplication>
+#include <QSettings>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   // A port with a MIDI cable behind it takes no more than the cable carries;
   // the built-in virtual device has no cable.
   window.setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });
+  // The ports ticked in the last run are ticked again where they are there.
+  QSettings settings("Quorvane", "quorvane");
+  window.rememberPorts(&settings);
   window.show();
   return application.exec();
 }

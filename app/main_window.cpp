@@ -15,9 +15,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "app/device_follower.h"
 #include "app/menu_bar.h"
@@ -117,7 +119,7 @@ const char* const kInfoText =
 
 }  // namespace
 
-TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent), service_(service) {
   setWindowTitle(kCaption);
   QFont font("Verdana");
   font.setPointSize(8);
@@ -173,6 +175,11 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
     }
   }
   fillPortLists();
+  portTimer_ = new QTimer(this);
+  portTimer_->setObjectName("portTimer");
+  portTimer_->setInterval(kPortRereadMs);
+  connect(portTimer_, &QTimer::timeout, this, [this] { refreshPorts(); });
+  portTimer_->start();
   midiInput_->OnMidiData = [this](int index, std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
     DoMidiInData(index, status, d1, d2);
   };
@@ -544,6 +551,7 @@ void TForm1::portClickCheck(QListWidget* list, midi::TMidiDevices& ports, std::u
       if (&ports == midiOutput_.get()) paced_->drop(index);
       lastTicked = state::kNoPort;
     }
+    rememberTick(list, list->item(index)->text(), checked);
   } catch (const std::exception& e) {
     // A port that did not open is unticked again, so nothing trips over it.
     if (checked) setItemChecked(list, index, false);
@@ -551,6 +559,120 @@ void TForm1::portClickCheck(QListWidget* list, midi::TMidiDevices& ports, std::u
     return;
   }
   searchClick();
+}
+
+// ---------------------------------------------------------------- port lists
+
+void TForm1::refreshPorts() {
+  service_.refreshPorts();
+  const midi::TMidiDevices::PortListChange in = midiInput_->Refresh();
+  const midi::TMidiDevices::PortListChange out = midiOutput_->Refresh();
+  if (out.changed) paced_->renumber(out.from);
+  applyPortChange(lbxInputDevices, in, midiInput_->Devices(), remoteState_.InIndex, Label22, "No Midi Input Selected");
+  applyPortChange(lbxOutputDevices, out, midiOutput_->Devices(), remoteState_.OutIndex, Label24,
+                  "No Midi Output Selected");
+  if (out.changed) {
+    // Synthesizers are listed but cannot be ticked.
+    QSignalBlocker block(lbxOutputDevices);
+    for (int i = 0; i < lbxOutputDevices->count(); ++i) {
+      if (out.from[static_cast<std::size_t>(i)] < 0 && !midiOutput_->isHardware(i)) {
+        lbxOutputDevices->item(i)->setFlags(Qt::ItemIsSelectable);
+      }
+    }
+  }
+  QStringList gone;
+  for (const auto* change : {&in, &out}) {
+    for (const std::string& name : change->closed) gone << QString::fromStdString(name);
+  }
+  if (!gone.isEmpty()) {
+    // A note, not an error: unplugging an interface is no fault.
+    Label77->setText("Port gone: " + gone.join(", "));
+  }
+  if (in.changed || out.changed) menuBar_->updateItems();
+  // Remembered ports that came back are ticked again, inputs first, and
+  // each tick searches the device.
+  std::vector<int> newInputs, newOutputs;
+  for (std::size_t k = 0; k < in.from.size(); ++k) {
+    if (in.from[k] < 0) newInputs.push_back(static_cast<int>(k));
+  }
+  for (std::size_t k = 0; k < out.from.size(); ++k) {
+    if (out.from[k] < 0) newOutputs.push_back(static_cast<int>(k));
+  }
+  if (!newInputs.empty()) tickRemembered(lbxInputDevices, &newInputs);
+  if (!newOutputs.empty()) tickRemembered(lbxOutputDevices, &newOutputs);
+}
+
+void TForm1::applyPortChange(QListWidget* list, const midi::TMidiDevices::PortListChange& change,
+                             const std::vector<std::string>& names, std::uint8_t& lastTicked, QLabel* inUse,
+                             const QString& noneText) {
+  if (!change.changed) return;
+  std::vector<bool> kept(static_cast<std::size_t>(list->count()), false);
+  for (const int from : change.from) {
+    if (from >= 0) kept[static_cast<std::size_t>(from)] = true;
+  }
+  const QString inUseText = inUse->text();
+  bool inUseGone = false;
+  QSignalBlocker block(list);
+  // Items of ports still there stay as they are (tick and all); the others
+  // go, from the last one up, and the new ones come in at their places.
+  for (int i = list->count() - 1; i >= 0; --i) {
+    if (kept[static_cast<std::size_t>(i)]) continue;
+    QListWidgetItem* item = list->takeItem(i);
+    inUseGone = inUseGone || item->text() == inUseText;
+    delete item;
+  }
+  for (std::size_t k = 0; k < change.from.size(); ++k) {
+    if (change.from[k] >= 0) continue;
+    auto* item = new QListWidgetItem(QString::fromStdString(names[k]));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    list->insertItem(static_cast<int>(k), item);
+  }
+  if (lastTicked != state::kNoPort) {
+    const auto it = std::find(change.from.begin(), change.from.end(), int{lastTicked});
+    lastTicked = it == change.from.end() ? state::kNoPort : static_cast<std::uint8_t>(it - change.from.begin());
+  }
+  if (inUseGone) inUse->setText(noneText);
+}
+
+void TForm1::rememberPorts(QSettings* settings) {
+  portSettings_ = settings;
+  if (!settings) return;
+  rememberedInputs_ = settings->value("ports/inputs").toStringList();
+  rememberedOutputs_ = settings->value("ports/outputs").toStringList();
+  tickRemembered(lbxInputDevices, nullptr);
+  tickRemembered(lbxOutputDevices, nullptr);
+}
+
+void TForm1::tickRemembered(QListWidget* list, const std::vector<int>* rows) {
+  const QStringList& remembered = list == lbxInputDevices ? rememberedInputs_ : rememberedOutputs_;
+  if (remembered.isEmpty()) return;
+  std::vector<int> all;
+  if (!rows) {
+    for (int i = 0; i < list->count(); ++i) all.push_back(i);
+    rows = &all;
+  }
+  // By item, not by row: a tick may run handlers that change the list.
+  std::vector<QListWidgetItem*> items;
+  for (const int row : *rows) {
+    QListWidgetItem* item = list->item(row);
+    if (item && remembered.contains(item->text()) && item->checkState() != Qt::Checked &&
+        (item->flags() & Qt::ItemIsUserCheckable)) {
+      items.push_back(item);
+    }
+  }
+  for (QListWidgetItem* item : items) {
+    if (list->row(item) >= 0) item->setCheckState(Qt::Checked);
+  }
+}
+
+void TForm1::rememberTick(QListWidget* list, const QString& name, bool ticked) {
+  QStringList& remembered = list == lbxInputDevices ? rememberedInputs_ : rememberedOutputs_;
+  if (ticked && !remembered.contains(name)) remembered << name;
+  if (!ticked) remembered.removeAll(name);
+  if (!portSettings_) return;
+  portSettings_->setValue(list == lbxInputDevices ? "ports/inputs" : "ports/outputs", remembered);
+  portSettings_->sync();
 }
 
 void TForm1::searchClick() {

@@ -36,7 +36,9 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
+class QSettings;
 class QTabWidget;
+class QTimer;
 
 namespace pages {
 class GeqPage;
@@ -93,7 +95,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   static constexpr const char* kCaption = "Tarvels Quorvane Controll 1.8B";
   static constexpr const char* kApplicationTitle = "Quorvane";
 
-  // Builds the window on the ports of `service` (read once, here).
+  // Builds the window on the ports of `service` (read here, and again by
+  // refreshPorts).
   explicit TForm1(midi::MidiService& service, QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -142,6 +145,25 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   void lbxOutputDevicesClickCheck(int index);
   void searchClick();
   void cloneClick();
+
+  // ---- The port lists
+  // Reads the system's ports again (the port timer does so every 2 s, on
+  // this thread) and brings both lists up to date: ports that appeared are
+  // added where the system lists them, ports that went away are removed.
+  // Ports still there are neither closed nor reopened and keep their ticks,
+  // and everything that holds a port index (the last ticked ports, the
+  // paced queues, the input hand-off) follows them. A ticked port that went
+  // away is closed, its queue dropped, and the device status line says so.
+  // A remembered port that reappears is ticked again as the user would.
+  void refreshPorts();
+  QTimer& portTimer() { return *portTimer_; }
+  static constexpr int kPortRereadMs = 2000;
+  // Remembers the ticked ports in `settings` from now on (by name; a port
+  // that goes away stays remembered until the user unticks it) and ticks
+  // the remembered ones that are there, inputs first, as the user would:
+  // each tick opens the port and searches the device.
+  void rememberPorts(QSettings* settings);
+  QStringList rememberedPorts(bool inputs) const { return inputs ? rememberedInputs_ : rememberedOutputs_; }
   void loggingClick();
   void clearlog();
   void dumpcompareClick();
@@ -229,6 +251,13 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   template <typename Unit>
   Unit& pageUnit(Page index) const;
   void fillPortLists();
+  void applyPortChange(QListWidget* list, const midi::TMidiDevices::PortListChange& change,
+                       const std::vector<std::string>& names, std::uint8_t& lastTicked, QLabel* inUse,
+                       const QString& noneText);
+  // Ticks the unticked items of `list` whose ports are remembered; only
+  // those of rows `rows` when given.
+  void tickRemembered(QListWidget* list, const std::vector<int>* rows);
+  void rememberTick(QListWidget* list, const QString& name, bool ticked);
   // The values undo starts from, where no control holds them.
   void seedUndo();
   void portItemChanged(QListWidget* list, QListWidgetItem* item);
@@ -240,6 +269,11 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   // Decodes a message of the device and raises its record.
   void dispatch(protocol::Function function, const midi::Bytes& message);
 
+  midi::MidiService& service_;
+  QTimer* portTimer_ = nullptr;
+  QSettings* portSettings_ = nullptr;
+  QStringList rememberedInputs_;
+  QStringList rememberedOutputs_;
   std::unique_ptr<midi::TMidiInput> midiInput_;
   std::unique_ptr<midi::TMidiOutput> midiOutput_;
   protocol::ParamChangeRecord paramChange_;

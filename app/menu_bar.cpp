@@ -47,6 +47,7 @@ MenuBar::MenuBar(TForm1& form, SettingFiles& files) : QObject(&form), form_(form
   QMenu* device = bar->addMenu("&Device");
   searchDevice = device->addAction("&Search Device", &form, [&form] { form.searchClick(); });
   getValues = device->addAction("&Get Values From DEQ2496", &form, [&form] { form.cloneClick(); });
+  refreshPorts = device->addAction("&Refresh Ports", &form, [&form] { form.refreshPorts(); });
 
   QMenu* help = bar->addMenu("&Help");
   about = help->addAction("&About", &form, [&form] {

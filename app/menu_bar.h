@@ -1,7 +1,7 @@
 #pragma once
 // The window's menu bar: File (Open Setting…, Save Setting…, Save All
 // Presets…, Send Setting to Device, Import Filters…, Export Filters…, Quit), Edit (Undo, Redo),
-// Device (Search Device, Get Values From DEQ2496) and Help (About), with
+// Device (Search Device, Get Values From DEQ2496, Refresh Ports) and Help (About), with
 // the standard shortcuts. An item that cannot act now is disabled.
 
 #include <QObject>
@@ -30,6 +30,7 @@ class MenuBar final : public QObject {
   QAction* redo = nullptr;
   QAction* searchDevice = nullptr;
   QAction* getValues = nullptr;
+  QAction* refreshPorts = nullptr;
   QAction* about = nullptr;
 
   // REW filter files behind Import Filters… and Export Filters….

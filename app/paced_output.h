@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QTimer>
@@ -35,6 +36,11 @@ class PacedOutput : public QObject {
   void releaseDue();
   // Forgets what waits for a port that was closed.
   void drop(int port) { pacer_.drop(port); }
+  // The output ports were numbered anew (see Pacer::renumber).
+  void renumber(const std::vector<int>& from) {
+    pacer_.renumber(from);
+    schedule();
+  }
 
   std::size_t waiting() const { return pacer_.waiting(); }
   QTimer& timer() { return timer_; }

@@ -22,6 +22,13 @@ std::vector<PortCaps> CompositeService::ports(bool input) {
   return all;
 }
 
+void CompositeService::refreshPorts() {
+  for (auto& m : members_) m.service->refreshPorts();
+  // The counts that turn a port index into a member's own follow at once.
+  ports(true);
+  ports(false);
+}
+
 std::pair<MidiService*, int> CompositeService::locate(int index, bool input) {
   for (auto& m : members_) {
     const int n = input ? m.inputCount : m.outputCount;

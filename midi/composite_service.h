@@ -17,6 +17,7 @@ class CompositeService final : public MidiService {
 
   std::vector<PortCaps> inputPorts() override { return ports(true); }
   std::vector<PortCaps> outputPorts() override { return ports(false); }
+  void refreshPorts() override;
   MidiResult openInput(int index, InputSink* sink, Handle& handle) override;
   MidiResult closeInput(Handle handle) override;
   MidiResult openOutput(int index, Handle& handle) override;

@@ -28,6 +28,68 @@ void TMidiDevices::CheckMidiResult(MidiResult code) {
   if (auto text = service_.errorText(code)) throw MidiError(*text);
 }
 
+TMidiDevices::PortListChange TMidiDevices::Refresh() {
+  const std::vector<PortCaps> now = servicePorts();
+  // Each port listed before is found again by its name.
+  std::vector<int> found(names_.size(), -1);
+  std::vector<bool> taken(now.size(), false);
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    for (std::size_t s = 0; s < now.size(); ++s) {
+      if (taken[s] || now[s].name != names_[i]) continue;
+      taken[s] = true;
+      found[i] = static_cast<int>(s);
+      break;
+    }
+  }
+  struct Entry {
+    int from;
+    int service;
+  };
+  std::vector<Entry> order;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (found[i] >= 0) order.push_back({static_cast<int>(i), found[i]});
+  }
+  for (std::size_t s = 0; s < now.size(); ++s) {
+    if (taken[s]) continue;
+    auto at = order.begin();
+    for (auto it = order.begin(); it != order.end(); ++it) {
+      if (it->service < static_cast<int>(s)) at = it + 1;
+    }
+    order.insert(at, {-1, static_cast<int>(s)});
+  }
+
+  PortListChange change;
+  change.changed = order.size() != names_.size();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    change.from.push_back(order[k].from);
+    change.changed = change.changed || order[k].from != static_cast<int>(k);
+  }
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (found[i] >= 0 || !isOpen(static_cast<int>(i))) continue;
+    change.closed.push_back(names_[i]);
+    try {
+      Close(static_cast<int>(i));
+    } catch (const std::exception& e) {
+      if (change.error.empty()) change.error = e.what();
+    }
+  }
+
+  std::vector<PortCaps> caps;
+  for (const Entry& e : order) caps.push_back(now[static_cast<std::size_t>(e.service)]);
+  reorder(change.from, caps);
+  std::vector<std::string> names;
+  std::vector<Handle> handles;
+  serviceIndex_.clear();
+  for (const Entry& e : order) {
+    names.push_back(now[static_cast<std::size_t>(e.service)].name);
+    handles.push_back(e.from >= 0 ? handles_[static_cast<std::size_t>(e.from)] : kNoHandle);
+    serviceIndex_.push_back(e.service);
+  }
+  names_ = std::move(names);
+  handles_ = std::move(handles);
+  return change;
+}
+
 Handle TMidiDevices::GetDeviceHandle(int index) const {
   if (index < 0 || index > count() - 1) {
     throw MidiError(className_ + ": Device index out of bounds! (" + std::to_string(index) + ")");
@@ -43,6 +105,9 @@ Handle TMidiDevices::GetDeviceHandle(int index) const {
 class TMidiInput::Slot final : public InputSink, private InputAssembler::Receiver {
  public:
   Slot(TMidiInput& owner, int index, std::size_t capacity) : owner_(owner), index_(index), capacity_(capacity) {}
+  // The port's place in the list (it moves when the list is read again).
+  void setIndex(int index) { index_ = index; }
+  std::size_t capacity() const { return capacity_; }
 
   void midiBytes(std::span<const std::uint8_t> bytes) noexcept override {
     ring_->push(owner_.nextSeq_.fetch_add(1, std::memory_order_relaxed), bytes);
@@ -69,7 +134,7 @@ class TMidiInput::Slot final : public InputSink, private InputAssembler::Receive
   }
 
   TMidiInput& owner_;
-  const int index_;
+  int index_;
   const std::size_t capacity_;
   std::unique_ptr<InputRing> ring_;
   InputAssembler assembler_;
@@ -80,7 +145,9 @@ TMidiInput::TMidiInput(MidiService& service, std::size_t ringCapacity) : TMidiDe
     names_.push_back(caps.name);
     handles_.push_back(kNoHandle);
     slots_.push_back(std::make_unique<Slot>(*this, static_cast<int>(slots_.size()), ringCapacity));
+    serviceIndex_.push_back(static_cast<int>(serviceIndex_.size()));
   }
+  ringCapacity_ = ringCapacity;
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ >= 0) {
     auto notifier = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
@@ -122,7 +189,7 @@ void TMidiInput::Open(int index) {
   Slot& slot = *slots_[static_cast<std::size_t>(index)];
   slot.makeRing();
   Handle handle = kNoHandle;
-  const MidiResult result = service_.openInput(index, &slot, handle);
+  const MidiResult result = service_.openInput(serviceIndex(index), &slot, handle);
   CheckMidiResult(result);
   if (result == kOk) setHandle(index, handle);
 }
@@ -137,6 +204,30 @@ void TMidiInput::Close(int index) {
   slots_[static_cast<std::size_t>(index)]->flush();
   setHandle(index, kNoHandle);
   if (!pending_.empty()) wake();
+}
+
+void TMidiInput::reorder(const std::vector<int>& from, const std::vector<PortCaps>&) {
+  std::vector<int> to(slots_.size(), -1);
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    if (from[k] >= 0) to[static_cast<std::size_t>(from[k])] = static_cast<int>(k);
+  }
+  std::vector<std::unique_ptr<Slot>> moved;
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    if (from[k] >= 0) {
+      moved.push_back(std::move(slots_[static_cast<std::size_t>(from[k])]));
+      moved.back()->setIndex(static_cast<int>(k));
+    } else {
+      moved.push_back(std::make_unique<Slot>(*this, static_cast<int>(k), ringCapacity_));
+    }
+  }
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i] && handles_[i] != kNoHandle) retired_.push_back(std::move(slots_[i]));
+  }
+  slots_ = std::move(moved);
+  // What waits for the handlers keeps its port (-1 for one that went away).
+  for (Pending& p : pending_) {
+    if (p.index >= 0 && p.index < static_cast<int>(to.size())) p.index = to[static_cast<std::size_t>(p.index)];
+  }
 }
 
 void TMidiInput::wake() noexcept {
@@ -269,7 +360,13 @@ TMidiOutput::TMidiOutput(MidiService& service) : TMidiDevices(service, "TMidiOut
     names_.push_back(caps.name);
     handles_.push_back(kNoHandle);
     hardware_.push_back(caps.hardware);
+    serviceIndex_.push_back(static_cast<int>(serviceIndex_.size()));
   }
+}
+
+void TMidiOutput::reorder(const std::vector<int>&, const std::vector<PortCaps>& caps) {
+  hardware_.clear();
+  for (const PortCaps& c : caps) hardware_.push_back(c.hardware);
 }
 
 TMidiOutput::~TMidiOutput() {
@@ -285,7 +382,7 @@ bool TMidiOutput::isHardware(int index) const {
 void TMidiOutput::Open(int index) {
   if (GetDeviceHandle(index) != kNoHandle) return;
   Handle handle = kNoHandle;
-  const MidiResult result = service_.openOutput(index, handle);
+  const MidiResult result = service_.openOutput(serviceIndex(index), handle);
   CheckMidiResult(result);
   if (result == kOk) setHandle(index, handle);
 }

@@ -50,7 +50,32 @@ class TMidiDevices {
   // Result code of the most recent service call (0 = success).
   MidiResult lastResult() const { return fMidiResult_; }
 
+  // What a new reading of the port list changed.
+  struct PortListChange {
+    // For each port listed now, its index before; -1 for one that appeared.
+    std::vector<int> from;
+    // The open ports that went away: they were closed and dropped.
+    std::vector<std::string> closed;
+    // The first failure closing one (it is dropped all the same).
+    std::string error;
+    bool changed = false;
+  };
+  // Takes the service's port list as it is now (after
+  // MidiService::refreshPorts). Ports still there keep their order, their
+  // handles and everything else; ports that went away are closed and
+  // dropped; new ones join after the ports the service lists before them.
+  // Runs on the UI thread, never on the service's.
+  PortListChange Refresh();
+
  protected:
+  // The ports as the service lists them now.
+  virtual std::vector<PortCaps> servicePorts() = 0;
+  // Puts a subclass's per-port state in the new order (`from` as in
+  // PortListChange); runs before the names and handles change.
+  virtual void reorder(const std::vector<int>& from, const std::vector<PortCaps>& caps) = 0;
+  // The service's index of port `index`.
+  int serviceIndex(int index) const { return serviceIndex_[static_cast<std::size_t>(index)]; }
+
   // Records the code; raises the service's error text when it has one.
   void CheckMidiResult(MidiResult code);
   // The port's handle (kNoHandle while closed); raises
@@ -66,6 +91,7 @@ class TMidiDevices {
   std::string className_;
   std::vector<std::string> names_;
   std::vector<Handle> handles_;
+  std::vector<int> serviceIndex_;
   MidiResult fMidiResult_ = kOk;
 };
 
@@ -125,13 +151,20 @@ class TMidiInput final : public TMidiDevices {
   void deliverSysEx(int index, const Bytes& message);
   void reportError(const std::string& text);
 
+  std::vector<PortCaps> servicePorts() override { return service_.inputPorts(); }
+  void reorder(const std::vector<int>& from, const std::vector<PortCaps>& caps) override;
+
   std::vector<std::unique_ptr<Slot>> slots_;
+  // Slots of ports that went away while the service might still write into
+  // them (their close failed); kept until the list goes.
+  std::vector<std::unique_ptr<Slot>> retired_;
   std::deque<Pending> pending_;
   std::atomic<std::uint64_t> nextSeq_{0};
   std::atomic<bool> wakePending_{false};
   int wakeFd_ = -1;
   // Watches wakeFd_ (or, without one, polls every few milliseconds).
   std::unique_ptr<QObject> waker_;
+  std::size_t ringCapacity_ = InputRing::kDefaultCapacity;
   std::uint64_t lostBytes_ = 0;
   int overflows_ = 0;
 };
@@ -156,6 +189,9 @@ class TMidiOutput final : public TMidiDevices {
   void SendSysEx(int index, std::string_view hexText);
 
  private:
+  std::vector<PortCaps> servicePorts() override { return service_.outputPorts(); }
+  void reorder(const std::vector<int>& from, const std::vector<PortCaps>& caps) override;
+
   std::vector<bool> hardware_;
 };
 

@@ -107,3 +107,16 @@ void Pacer::drop(int index) {
 }
 
 }  // namespace midi
+
+namespace midi {
+
+void Pacer::renumber(const std::vector<int>& from) {
+  std::map<int, Port> ports;
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    const auto it = from[k] >= 0 ? ports_.find(from[k]) : ports_.end();
+    if (it != ports_.end()) ports.emplace(static_cast<int>(k), std::move(it->second));
+  }
+  ports_ = std::move(ports);
+}
+
+}  // namespace midi

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "midi/hex.h"
 
@@ -56,6 +57,10 @@ class Pacer {
   std::size_t waiting(int port) const;
   // Forgets what waits for `port` (it was closed).
   void drop(int port);
+  // The ports were numbered anew: port k was port from[k] (-1: a new one).
+  // What waits moves with its port; what waits for a port no longer
+  // numbered is forgotten.
+  void renumber(const std::vector<int>& from);
 
  private:
   struct Port {

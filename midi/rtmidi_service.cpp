@@ -5,6 +5,7 @@
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <set>
 
 namespace midi {
@@ -34,17 +35,6 @@ void arm(T& rt) {
 void silent(const char*) {}
 
 bool alsaPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
-
-bool jackPresent() {
-  // libjack writes every failed connection attempt to stderr unless told not to.
-  jack_set_error_function(silent);
-  jack_set_info_function(silent);
-  jack_status_t status{};
-  jack_client_t* probe = jack_client_open("QuorvaneProbe", JackNoStartServer, &status);
-  if (!probe) return false;
-  jack_client_close(probe);
-  return true;
-}
 
 // "client:port" numbers of the ALSA ports that are synthesizers.
 std::set<std::string> alsaSynthPorts() {
@@ -98,34 +88,137 @@ bool isAlsaSynthPortType(unsigned int type) {
   return (type & kSynth) != 0;
 }
 
-RtMidiService::RtMidiService(std::string clientName) : clientName_(std::move(clientName)) {
-  if (alsaPresent()) listApi(RtMidi::LINUX_ALSA);
-  if (jackPresent()) listApi(RtMidi::UNIX_JACK);
+// The clients that read the port lists, kept between readings.
+struct RtMidiService::Listers {
+  std::unique_ptr<RtMidiIn> alsaIn;
+  std::unique_ptr<RtMidiOut> alsaOut;
+  jack_client_t* jack = nullptr;
+  // Set on JACK's own thread when the server goes away.
+  std::atomic<bool> jackGone{false};
+
+  ~Listers() { closeJack(); }
+  void closeJack() {
+    if (jack) jack_client_close(jack);
+    jack = nullptr;
+    jackGone = false;
+  }
+  static void onJackShutdown(void* self) { static_cast<Listers*>(self)->jackGone = true; }
+};
+
+RtMidiService::RtMidiService(std::string clientName)
+    : clientName_(std::move(clientName)), listers_(std::make_unique<Listers>()) {
+  refreshPorts();
 }
 
-RtMidiService::~RtMidiService() = default;
-
-void RtMidiService::listApi(int api) {
-  const auto rtApi = static_cast<RtMidi::Api>(api);
-  const std::string prefix = api == RtMidi::LINUX_ALSA ? "ALSA: " : "JACK: ";
-  try {
-    RtMidiIn in(rtApi, clientName_);
-    arm(in);
-    for (unsigned i = 0; i < in.getPortCount(); ++i) {
-      const std::string name = in.getPortName(i);
-      inputs_.push_back({api, name, {prefix + name, true}});
-    }
-    RtMidiOut out(rtApi, clientName_);
-    arm(out);
-    const std::set<std::string> synths = api == RtMidi::LINUX_ALSA ? alsaSynthPorts() : std::set<std::string>{};
-    for (unsigned i = 0; i < out.getPortCount(); ++i) {
-      const std::string name = out.getPortName(i);
-      outputs_.push_back({api, name, {prefix + name, !synths.contains(alsaAddress(name))}});
-    }
-  } catch (const RtMidiError&) {
-    // The service went away while being listed: it is left out.
+RtMidiService::~RtMidiService() {
+  // RtMidi would unregister the ports of a dead JACK client and crash.
+  noteJackGone();
+  for (Handle h : deadJack_) {
+    if (auto in = openInputs_.find(h); in != openInputs_.end()) (void)in->second.release();
+    if (auto out = openOutputs_.find(h); out != openOutputs_.end()) (void)out->second.release();
   }
+}
+
+namespace {
+constexpr const char* kJackStopped =
+    "The JACK server has stopped: its MIDI ports no longer work. Start it again and tick the ports anew.";
+}  // namespace
+
+void RtMidiService::noteJackGone() {
+  if (!listers_->jackGone) return;
+  for (const auto& [h, in] : openInputs_) {
+    if (in->getCurrentApi() == RtMidi::UNIX_JACK) deadJack_.insert(h);
+  }
+  for (const auto& [h, out] : openOutputs_) {
+    if (out->getCurrentApi() == RtMidi::UNIX_JACK) deadJack_.insert(h);
+  }
+}
+
+void RtMidiService::refreshPorts() {
+  inputs_.clear();
+  outputs_.clear();
+  listAlsa();
+  listJack();
   trap().error.clear();
+}
+
+bool RtMidiService::ownPort(const std::string& rtName) const {
+  const auto colon = rtName.find(':');
+  if (colon == std::string::npos || rtName.compare(0, clientName_.size(), clientName_) != 0) return false;
+  const std::string port = rtName.substr(colon + 1);
+  for (const std::string& own : {clientName_ + " in", clientName_ + " out"}) {
+    // JACK: "<client>:<port>"; ALSA adds " <client>:<port>" numbers.
+    if (port == own || port.rfind(own + " ", 0) == 0) return true;
+  }
+  return false;
+}
+
+void RtMidiService::listAlsa() {
+  Listers& l = *listers_;
+  if (!alsaPresent()) {
+    l.alsaIn.reset();
+    l.alsaOut.reset();
+    return;
+  }
+  try {
+    if (!l.alsaIn) {
+      auto in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, clientName_);
+      auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName_);
+      arm(*in);
+      arm(*out);
+      l.alsaIn = std::move(in);
+      l.alsaOut = std::move(out);
+    }
+    std::vector<Port> inputs, outputs;
+    for (unsigned i = 0; i < l.alsaIn->getPortCount(); ++i) {
+      const std::string name = l.alsaIn->getPortName(i);
+      if (!name.empty() && !ownPort(name)) inputs.push_back({RtMidi::LINUX_ALSA, name, {"ALSA: " + name, true}});
+    }
+    const std::set<std::string> synths = alsaSynthPorts();
+    for (unsigned i = 0; i < l.alsaOut->getPortCount(); ++i) {
+      const std::string name = l.alsaOut->getPortName(i);
+      if (name.empty() || ownPort(name)) continue;
+      outputs.push_back({RtMidi::LINUX_ALSA, name, {"ALSA: " + name, !synths.contains(alsaAddress(name))}});
+    }
+    inputs_.insert(inputs_.end(), inputs.begin(), inputs.end());
+    outputs_.insert(outputs_.end(), outputs.begin(), outputs.end());
+  } catch (const RtMidiError&) {
+    // The sequencer went away while being read: its ports are left out, and
+    // the next reading starts afresh.
+    l.alsaIn.reset();
+    l.alsaOut.reset();
+  }
+}
+
+void RtMidiService::listJack() {
+  Listers& l = *listers_;
+  if (l.jack && l.jackGone) {
+    noteJackGone();
+    l.closeJack();
+  }
+  if (!l.jack) {
+    // libjack writes every failed connection attempt to stderr unless told not to.
+    jack_set_error_function(silent);
+    jack_set_info_function(silent);
+    jack_status_t status{};
+    l.jack = jack_client_open((clientName_ + "Ports").c_str(), JackNoStartServer, &status);
+    if (!l.jack) return;
+    jack_on_shutdown(l.jack, &Listers::onJackShutdown, &l);
+  }
+  // The same lists, in the same order, as RtMidi's JACK ports: a port the
+  // editor reads from is a JACK output.
+  auto read = [&](unsigned long flags, std::vector<Port>& into) {
+    const char** names = jack_get_ports(l.jack, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+    if (!names) return;
+    for (const char** n = names; *n; ++n) {
+      const std::string name = *n;
+      if (ownPort(name)) continue;
+      into.push_back({RtMidi::UNIX_JACK, name, {"JACK: " + name, true}});
+    }
+    jack_free(names);
+  };
+  read(JackPortIsOutput, inputs_);
+  read(JackPortIsInput, outputs_);
 }
 
 std::vector<PortCaps> RtMidiService::inputPorts() {
@@ -169,6 +262,15 @@ MidiResult RtMidiService::openInput(int index, InputSink* sink, Handle& handle) 
 MidiResult RtMidiService::closeInput(Handle handle) {
   auto it = openInputs_.find(handle);
   if (it == openInputs_.end()) return kErrInvalidHandle;
+  noteJackGone();
+  if (deadJack_.erase(handle)) {
+    // Its server is gone and with it the callback thread; unregistering the
+    // port would crash in libjack, so the RtMidiIn is left as it is.
+    it->second->cancelCallback();
+    (void)it->second.release();
+    openInputs_.erase(it);
+    return kOk;
+  }
   try {
     it->second->closePort();
     it->second->cancelCallback();
@@ -201,6 +303,8 @@ MidiResult RtMidiService::openOutput(int index, Handle& handle) {
 MidiResult RtMidiService::closeOutput(Handle handle) {
   auto it = openOutputs_.find(handle);
   if (it == openOutputs_.end()) return kErrInvalidHandle;
+  noteJackGone();
+  if (deadJack_.erase(handle)) (void)it->second.release();  // as in closeInput
   openOutputs_.erase(it);
   return kOk;
 }
@@ -208,6 +312,9 @@ MidiResult RtMidiService::closeOutput(Handle handle) {
 MidiResult RtMidiService::sendShort(Handle handle, std::uint32_t packed) {
   auto it = openOutputs_.find(handle);
   if (it == openOutputs_.end()) return kErrInvalidHandle;
+  noteJackGone();
+  // RtMidi would take the bytes and drop them without a word.
+  if (deadJack_.contains(handle)) return failed(kJackStopped);
   unsigned char bytes[3] = {static_cast<unsigned char>(packed & 0xFF), static_cast<unsigned char>((packed >> 8) & 0xFF),
                             static_cast<unsigned char>((packed >> 16) & 0xFF)};
   try {
@@ -221,6 +328,8 @@ MidiResult RtMidiService::sendShort(Handle handle, std::uint32_t packed) {
 MidiResult RtMidiService::sendLong(Handle handle, std::span<const std::uint8_t> bytes) {
   auto it = openOutputs_.find(handle);
   if (it == openOutputs_.end()) return kErrInvalidHandle;
+  noteJackGone();
+  if (deadJack_.contains(handle)) return failed(kJackStopped);  // as in sendShort
   if (bytes.empty()) return kOk;
   try {
     it->second->sendMessage(bytes.data(), bytes.size());

@@ -2,10 +2,13 @@
 // The system's MIDI ports through RtMidi: the ALSA sequencer's and JACK's
 // ports in one list, each name saying which service it belongs to. A service
 // that is not there (no /dev/snd/seq, no JACK server running) is left out
-// quietly.
+// quietly, and taken in when a later reading finds it. The lists are read by
+// one ALSA client and one JACK client kept for the purpose, so reading them
+// again makes no clients come and go; the editor's own ports are left out.
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@ class RtMidiService final : public MidiService {
 
   std::vector<PortCaps> inputPorts() override;
   std::vector<PortCaps> outputPorts() override;
+  void refreshPorts() override;
   MidiResult openInput(int index, InputSink* sink, Handle& handle) override;
   MidiResult closeInput(Handle handle) override;
   MidiResult openOutput(int index, Handle& handle) override;
@@ -44,15 +48,24 @@ class RtMidiService final : public MidiService {
     std::string rtName;   // the name RtMidi gives the port
     PortCaps caps;
   };
-  void listApi(int api);
+  struct Listers;
+  void listAlsa();
+  void listJack();
+  // A port the editor itself opened ("<client>:<client> in" and alike).
+  bool ownPort(const std::string& rtName) const;
   MidiResult failed(const std::string& text);
+  // Once the JACK server has gone, the open JACK ports are dead: sending on
+  // them fails, and closing them leaves RtMidi alone.
+  void noteJackGone();
 
   std::string clientName_;
+  std::unique_ptr<Listers> listers_;
   std::vector<Port> inputs_;
   std::vector<Port> outputs_;
   std::map<Handle, std::unique_ptr<RtMidiIn>> openInputs_;
   std::map<Handle, std::unique_ptr<RtMidiOut>> openOutputs_;
   Handle nextHandle_ = 1;
+  std::set<Handle> deadJack_;
   std::string lastError_;
 };
 

@@ -53,6 +53,11 @@ class MidiService {
 
   virtual std::vector<PortCaps> inputPorts() = 0;
   virtual std::vector<PortCaps> outputPorts() = 0;
+  // Reads the system's ports again: from then on the two lists above, and
+  // the indexes openInput and openOutput take, are the new ones. Ports that
+  // are open stay open with their handles, also when they went away (close
+  // them as usual). A service whose ports never change does nothing.
+  virtual void refreshPorts() {}
 
   // Opens input `index`; from then on `sink` gets its bytes until closeInput
   // has returned.
