@@ -49,7 +49,8 @@ constexpr double kPixelsPerOctave = 75.0;
 constexpr double kPixelsPerDb = 6.0;
 constexpr double kZeroDbY[2] = {113.0, 337.0};
 
-QSettings curveSettings() { return QSettings("Quorvane", "Quorvane"); }
+// The program's settings file, shared with the remembered ports.
+QSettings curveSettings() { return QSettings("Quorvane", "quorvane"); }
 
 // Draws the curves over the page's background and under its band controls;
 // the mouse goes through to the faders.

@@ -43,7 +43,7 @@ class GeqCurveTest : public QObject {
 void GeqCurveTest::initTestCase() {
   // Never the user's own settings.
   QStandardPaths::setTestModeEnabled(true);
-  QSettings settings("Quorvane", "Quorvane");
+  QSettings settings("Quorvane", "quorvane");
   QVERIFY(settings.fileName().contains(".qttest"));
   settings.remove(GeqPage::kCurveSetting);
 }
