@@ -122,9 +122,28 @@ RtMidiService::~RtMidiService() {
 namespace {
 constexpr const char* kJackStopped =
     "The JACK server has stopped: its MIDI ports no longer work. Start it again and tick the ports anew.";
+
+// Whether a JACK server answers a new client now.
+bool jackServerAnswers() {
+  jack_status_t status{};
+  jack_client_t* probe = jack_client_open("QuorvaneProbe", JackNoStartServer, &status);
+  if (!probe) return false;
+  jack_client_close(probe);
+  return true;
+}
 }  // namespace
 
-void RtMidiService::noteJackGone() {
+void RtMidiService::noteJackGone(Handle closing) {
+  // JACK's note of the server's end may come after the ports have vanished
+  // from the lists: before a JACK port is closed, the server is asked.
+  if (!listers_->jackGone && closing != kNoHandle && !deadJack_.contains(closing)) {
+    bool jack = false;
+    if (auto in = openInputs_.find(closing); in != openInputs_.end()) jack = in->second->getCurrentApi() == RtMidi::UNIX_JACK;
+    if (auto out = openOutputs_.find(closing); out != openOutputs_.end()) {
+      jack = out->second->getCurrentApi() == RtMidi::UNIX_JACK;
+    }
+    if (jack && !jackServerAnswers()) listers_->jackGone = true;
+  }
   if (!listers_->jackGone) return;
   for (const auto& [h, in] : openInputs_) {
     if (in->getCurrentApi() == RtMidi::UNIX_JACK) deadJack_.insert(h);
@@ -262,7 +281,7 @@ MidiResult RtMidiService::openInput(int index, InputSink* sink, Handle& handle) 
 MidiResult RtMidiService::closeInput(Handle handle) {
   auto it = openInputs_.find(handle);
   if (it == openInputs_.end()) return kErrInvalidHandle;
-  noteJackGone();
+  noteJackGone(handle);
   if (deadJack_.erase(handle)) {
     // Its server is gone and with it the callback thread; unregistering the
     // port would crash in libjack, so the RtMidiIn is left as it is.
@@ -303,7 +322,7 @@ MidiResult RtMidiService::openOutput(int index, Handle& handle) {
 MidiResult RtMidiService::closeOutput(Handle handle) {
   auto it = openOutputs_.find(handle);
   if (it == openOutputs_.end()) return kErrInvalidHandle;
-  noteJackGone();
+  noteJackGone(handle);
   if (deadJack_.erase(handle)) (void)it->second.release();  // as in closeInput
   openOutputs_.erase(it);
   return kOk;

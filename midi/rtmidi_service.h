@@ -55,8 +55,9 @@ class RtMidiService final : public MidiService {
   bool ownPort(const std::string& rtName) const;
   MidiResult failed(const std::string& text);
   // Once the JACK server has gone, the open JACK ports are dead: sending on
-  // them fails, and closing them leaves RtMidi alone.
-  void noteJackGone();
+  // them fails, and closing them leaves RtMidi alone. `closing`, a port
+  // about to be closed, makes it ask the server first.
+  void noteJackGone(Handle closing = kNoHandle);
 
   std::string clientName_;
   std::unique_ptr<Listers> listers_;
