@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QListWidget>
+#include <QProcess>
 #include <QtTest>
 
 #include "app/main_window.h"
@@ -47,6 +48,9 @@ struct Editor {
     service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
     window = std::make_unique<app::TForm1>(service);
     window->setErrorSink([this](const QString& text) { errors << text; });
+    // The lists are read again where a test asks for it; the port timer's
+    // readings are kept out of the timed traffic.
+    window->portTimer().stop();
     QObject::connect(&window->incoming(), &pages::IncomingRecords::fullDump,
                      [this](const protocol::FullDump&, std::span<const std::uint8_t> m) {
                        dumps.emplace_back(m.begin(), m.end());
@@ -69,6 +73,7 @@ class JackEndToEndTest : public QObject {
   void findsTheDeviceAndReadsItsSetting();
   void collectsPresetsLoadsOneAndFetchesTheScreen();
   void followsTheDeviceAndItsOwnEdits();
+  void aClientStartedAndStoppedAppearsAndVanishes();
 };
 
 void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
@@ -239,6 +244,55 @@ void JackEndToEndTest::followsTheDeviceAndItsOwnEdits() {
     if (name.ends_with("BwIndex")) QCOMPARE(v.value, int(sent.BwIndex));
   }
   QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+}
+
+void JackEndToEndTest::aClientStartedAndStoppedAppearsAndVanishes() {
+  const QString program = qEnvironmentVariable("QUORVANE_E2E_DEVICE_PROGRAM");
+  const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
+  QVERIFY2(!program.isEmpty(), "QUORVANE_E2E_DEVICE_PROGRAM names the standalone virtual device");
+  Editor editor;
+  app::TForm1& form = *editor.window;
+  // Our own ports, once open, never show in the lists.
+  editor.connectTo(device);
+  QTRY_COMPARE_WITH_TIMEOUT(form.Label77->text(), QString("DEQ2496 Channel :3"), 10000);
+
+  const QString late = device + "-late";
+  const QString lateIn = "JACK: " + late + "-out:midi";
+  const QString lateOut = "JACK: " + late + "-in:midi";
+  QCOMPARE(indexOf(form.lbxInputDevices, lateIn), -1);
+  QProcess client;
+  client.setProgram(program);
+  client.setArguments({"--api", "jack", "--name", late, "--device-byte", "5"});
+  client.start();
+  QVERIFY(client.waitForStarted(5000));
+  // Read again as the port timer would, until the ports show (bounded).
+  QTRY_VERIFY_WITH_TIMEOUT((form.refreshPorts(), indexOf(form.lbxInputDevices, lateIn) >= 0 &&
+                                                     indexOf(form.lbxOutputDevices, lateOut) >= 0),
+                           10000);
+  for (QListWidget* list : {form.lbxInputDevices, form.lbxOutputDevices}) {
+    for (int i = 0; i < list->count(); ++i) QVERIFY(!list->item(i)->text().contains("QuorvaneE2E"));
+  }
+  // The first device's ports are still ticked and in use.
+  QCOMPARE(form.lbxInputDevices->item(form.RemoteState().InIndex)->text(), "JACK: " + device + "-out:midi");
+  QCOMPARE(form.lbxOutputDevices->item(form.RemoteState().OutIndex)->text(), "JACK: " + device + "-in:midi");
+
+  // Ticked, then the client stops: the ports go, unticked, with a note.
+  form.lbxOutputDevices->item(indexOf(form.lbxOutputDevices, lateOut))->setCheckState(Qt::Checked);
+  QVERIFY(form.MidiOutput().isOpen(indexOf(form.lbxOutputDevices, lateOut)));
+  client.terminate();
+  QVERIFY(client.waitForFinished(5000));
+  QTRY_VERIFY_WITH_TIMEOUT((form.refreshPorts(), indexOf(form.lbxInputDevices, lateIn) < 0 &&
+                                                     indexOf(form.lbxOutputDevices, lateOut) < 0),
+                           10000);
+  QVERIFY(form.Label77->text().contains(lateOut));
+  QVERIFY2(editor.errors.isEmpty(), qPrintable(editor.errors.join("; ")));
+
+  // The first device is found again on the ports that stayed, and sends its setting.
+  editor.dumps.clear();
+  form.searchClick();
+  QTRY_COMPARE_WITH_TIMEOUT(form.Label77->text(), QString("DEQ2496 Channel :3"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!editor.dumps.empty(), 10000);
+  QCOMPARE(int(editor.dumps.back()[4]), 0x13);
 }
 
 QTEST_MAIN(JackEndToEndTest)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end over real JACK MIDI ports: starts a JACK server with the dummy
 # driver and the standalone virtual DEQ2496, runs the editor's test against
-# them, and stops both by process id, whatever the test's outcome.
+# them, and stops both by process id, whatever the test's outcome. The test
+# starts and stops one more device of its own (QUORVANE_E2E_DEVICE_PROGRAM).
 #
 #   run_jack_e2e.sh BUILD_DIR
 #
@@ -59,4 +60,5 @@ for _ in $(seq 1 100); do
 done
 grep -q '^ready' "$work/device.log" || { echo "the virtual device did not start"; exit 1; }
 
-QUORVANE_E2E_DEVICE="$device_name" QUORVANE_E2E_DEVICE_INPUT="$work/device.in" "$build/tests/jack_e2e_test"
+QUORVANE_E2E_DEVICE="$device_name" QUORVANE_E2E_DEVICE_INPUT="$work/device.in" \
+  QUORVANE_E2E_DEVICE_PROGRAM="$build/device/quorvane-virtual-deq2496" "$build/tests/jack_e2e_test"
