@@ -1,23 +1,21 @@
 // Following the device: decoding its full dump and applying it to every page,
-// and one incoming parameter change. Each time is also shown as a share of
-// the time the same bytes take on the device's 31250-baud MIDI cable (ten
-// bits a byte), the "wire%" counter: the editor must keep far ahead of it.
+// one incoming parameter change (decoded, and applied through the window),
+// and the meter stream shown on the RTA page. Each time is also shown as a
+// share of the time the same bytes take on the device's MIDI cable (the
+// wire% counter): the editor must keep far ahead of it.
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-
 #include <QApplication>
 #include <QListWidget>
+#include <QTabWidget>
 
 #include "bench/bench_editor.h"
+#include "bench/wire.h"
 #include "device/virtual_deq2496.h"
 #include "protocol/decoders.h"
 
 namespace {
-
-constexpr double kCableSecondsPerByte = 10.0 / 31250.0;
 
 struct Editor : bench::BenchEditor {
   Editor() : BenchEditor(true) {}
@@ -35,29 +33,15 @@ std::array<midi::Bytes, 2> twoDumps() {
   return {a.fullDump(), b.fullDump()};
 }
 
-// Times the loop itself and reports one iteration as a percentage of the
-// cable's time for the same bytes.
-class WireShare {
- public:
-  WireShare(benchmark::State& state, std::size_t bytes) : state_(state), bytes_(bytes) {}
-  ~WireShare() {
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start_;
-    const double perIteration = took.count() / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
-    state_.counters["wire%"] = 100.0 * perIteration / (static_cast<double>(bytes_) * kCableSecondsPerByte);
-  }
-
- private:
-  benchmark::State& state_;
-  std::size_t bytes_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
+// Left delay to alternating values: the slider, its texts and handlers.
+const midi::Bytes kChanges[2] = {{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, 5, 0, 11, 2, 10, 0, 0xF7},
+                                 {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, 5, 0, 11, 2, 20, 0, 0xF7}};
 
 void BM_FullDumpDecode(benchmark::State& state) {
   const auto dumps = twoDumps();
-  {
-    WireShare share(state, dumps[0].size());
-    for (auto _ : state) benchmark::DoNotOptimize(protocol::decodeFullDump(dumps[0]));
-  }
+  bench::Wire wire(state);
+  for (auto _ : state) benchmark::DoNotOptimize(protocol::decodeFullDump(dumps[0]));
+  wire.report(static_cast<double>(dumps[0].size()));
 }
 BENCHMARK(BM_FullDumpDecode)->Unit(benchmark::kMicrosecond);
 
@@ -65,28 +49,73 @@ void BM_FullDumpDecodeAndApply(benchmark::State& state) {
   Editor editor;
   const auto dumps = twoDumps();
   std::size_t n = 0;
-  {
-    WireShare share(state, dumps[0].size());
-    for (auto _ : state) {
-      // Through the window's own path: dispatch, decode, apply, compare.
-      editor.form.DoSysExData(0, dumps[n++ % 2]);
-    }
+  bench::Wire wire(state);
+  for (auto _ : state) {
+    // Through the window's own path: dispatch, decode, apply, compare.
+    editor.form.DoSysExData(0, dumps[n++ % 2]);
   }
+  wire.report(static_cast<double>(dumps[0].size()));
   if (!editor.service.takeSent().empty()) state.SkipWithError("a dump was echoed to the device");
 }
 BENCHMARK(BM_FullDumpDecodeAndApply)->Unit(benchmark::kMicrosecond);
 
+// The window shown on its GEQ page and the dump painted after each
+// application, as the user sees it.
+void BM_FullDumpShown(benchmark::State& state) {
+  Editor editor;
+  editor.form.show();
+  editor.form.PageControl1->setCurrentIndex(app::kPageGeq);
+  QApplication::processEvents();
+  const auto dumps = twoDumps();
+  std::size_t n = 0;
+  bench::Wire wire(state);
+  for (auto _ : state) {
+    editor.form.DoSysExData(0, dumps[n++ % 2]);
+    QApplication::processEvents();
+  }
+  wire.report(static_cast<double>(dumps[0].size()));
+}
+BENCHMARK(BM_FullDumpShown)->Unit(benchmark::kMicrosecond);
+
+void BM_ParamChangeDecode(benchmark::State& state) {
+  std::size_t n = 0;
+  bench::Wire wire(state);
+  for (auto _ : state) {
+    std::optional<protocol::IncomingValue> value;
+    if (const auto change = protocol::decodeParamChange(kChanges[n++ % 2])) value = protocol::resolve(*change);
+    benchmark::DoNotOptimize(value);
+  }
+  wire.report(static_cast<double>(kChanges[0].size()));
+}
+BENCHMARK(BM_ParamChangeDecode);
+
 void BM_ParamChangeApply(benchmark::State& state) {
   Editor editor;
-  // Left delay to alternating values: the slider, its texts and handlers.
-  const midi::Bytes changes[2] = {{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, 5, 0, 11, 2, 10, 0, 0xF7},
-                                  {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, 5, 0, 11, 2, 20, 0, 0xF7}};
   std::size_t n = 0;
-  {
-    WireShare share(state, changes[0].size());
-    for (auto _ : state) editor.form.DoSysExData(0, changes[n++ % 2]);
-  }
+  bench::Wire wire(state);
+  for (auto _ : state) editor.form.DoSysExData(0, kChanges[n++ % 2]);
+  wire.report(static_cast<double>(kChanges[0].size()));
 }
 BENCHMARK(BM_ParamChangeApply)->Unit(benchmark::kMicrosecond);
+
+// One message of the device's meter stream, with the window shown on the
+// "RTA & Meter" page and the events it leaves processed.
+void BM_MeterApply(benchmark::State& state) {
+  Editor editor;
+  editor.form.show();
+  editor.form.PageControl1->setCurrentIndex(app::kPageRta);
+  QApplication::processEvents();
+  const device::VirtualDeq2496 device(0x00);
+  const midi::Bytes meters[2] = {device.meters(40, 200, 120), device.meters(200, 40, 60)};
+  std::int64_t n = 0;
+  bench::Wire wire(state);
+  for (auto _ : state) {
+    editor.form.DoSysExData(0, meters[n % 2]);
+    QApplication::processEvents();
+    editor.trim(++n);
+  }
+  wire.report(static_cast<double>(meters[0].size()));
+}
+BENCHMARK(BM_MeterApply)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

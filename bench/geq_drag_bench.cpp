@@ -30,12 +30,16 @@ void BM_BandMoveHandler(benchmark::State& state) {
   state::ShiftState left;
   left.left = true;
   std::int64_t n = 0;
+  bench::Wire wire(state);
+  editor.countInto(wire);
   for (auto _ : state) {
     // Every move a new value: the marker, the label and a message each time.
     geq.change(fader, left, 7, 30 + 3 * static_cast<int>(n % 2));
     editor.trim(++n);
   }
   state.SetItemsProcessed(state.iterations());
+  editor.countSent();
+  wire.report();
 }
 BENCHMARK(BM_BandMoveHandler)
     ->ArgsProduct({{0, 1}, {0, 1}})
@@ -46,6 +50,8 @@ void BM_BandMouseMoveEvent(benchmark::State& state) {
   Editor editor(true, false);
   state::TMyShape* fader = editor.form.geqPage().fader(20);
   std::int64_t n = 0;
+  bench::Wire wire(state);
+  editor.countInto(wire);
   for (auto _ : state) {
     const QPointF at(7, 30 + 3 * static_cast<int>(n % 2));
     QMouseEvent move(QEvent::MouseMove, at, fader->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -53,6 +59,8 @@ void BM_BandMouseMoveEvent(benchmark::State& state) {
     editor.trim(++n);
   }
   state.SetItemsProcessed(state.iterations());
+  editor.countSent();
+  wire.report();
 }
 BENCHMARK(BM_BandMouseMoveEvent)->Unit(benchmark::kMicrosecond);
 

@@ -30,11 +30,15 @@ void BM_PeqRelease(benchmark::State& state) {
   Editor editor(state.range(0) != 0);
   pages::PeqPage& peq = editor.form.peqPage();
   std::int64_t n = 0;
+  bench::Wire wire(state);
+  editor.countInto(wire);
   for (auto _ : state) {
     peq.scaleMouseDown(Qt::LeftButton, {}, 346 + static_cast<int>(n % 2), 130);
     editor.trim(++n);
   }
   state.SetItemsProcessed(state.iterations());
+  editor.countSent();
+  wire.report();
 }
 BENCHMARK(BM_PeqRelease)->Arg(0)->Arg(1)->ArgName("logging")->Unit(benchmark::kMicrosecond);
 
@@ -43,6 +47,8 @@ void BM_PeqPointerMove(benchmark::State& state) {
   pages::PeqScale* scale = editor.form.peqPage().scale;
   const Qt::MouseButtons buttons = state.range(0) != 0 ? Qt::LeftButton : Qt::NoButton;
   std::int64_t n = 0;
+  bench::Wire wire(state);
+  editor.countInto(wire);
   for (auto _ : state) {
     const QPointF at(100 + static_cast<int>(n % 400), 20 + static_cast<int>(n % 200));
     QMouseEvent move(QEvent::MouseMove, at, scale->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include <QApplication>
+#include <QTabWidget>
 
 #include "app/main_window.h"
+#include "bench/wire.h"
 #include "device/screen_render.h"
 #include "midi/memory_service.h"
 #include "pages/screendump_page.h"
@@ -34,16 +36,22 @@ const std::vector<std::uint8_t>& message() {
   return m;
 }
 
+double messageBytes() { return static_cast<double>(message().size()); }
+
 void BM_DecodeScreenDump(benchmark::State& state) {
+  bench::Wire wire(state);
   for (auto _ : state) benchmark::DoNotOptimize(protocol::decodeScreenDump(message()));
+  wire.report(messageBytes());
 }
 BENCHMARK(BM_DecodeScreenDump)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeAndRenderScreenDump(benchmark::State& state) {
+  bench::Wire wire(state);
   for (auto _ : state) {
     const auto rgb = state::screenRgb(protocol::decodeScreenDump(message()));
     benchmark::DoNotOptimize(rgb.data());
   }
+  wire.report(messageBytes());
 }
 BENCHMARK(BM_DecodeAndRenderScreenDump)->Unit(benchmark::kMicrosecond);
 
@@ -57,9 +65,28 @@ BENCHMARK(BM_ScreenJpeg)->Unit(benchmark::kMicrosecond);
 void BM_DecodeAndShowScreenDump(benchmark::State& state) {
   midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 1)};
   app::TForm1 form{service};
+  bench::Wire wire(state);
   for (auto _ : state) form.DoSysExData(0, message());
   benchmark::DoNotOptimize(form.screenDumpPage().screen().constBits());
+  wire.report(messageBytes());
 }
 BENCHMARK(BM_DecodeAndShowScreenDump)->Unit(benchmark::kMicrosecond);
+
+// As the user sees it: the window shown on the ScreenDump page and painted
+// after each message.
+void BM_ScreenDumpPainted(benchmark::State& state) {
+  midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 1)};
+  app::TForm1 form{service};
+  form.show();
+  form.PageControl1->setCurrentIndex(app::kPageScreenDump);
+  QApplication::processEvents();
+  bench::Wire wire(state);
+  for (auto _ : state) {
+    form.DoSysExData(0, message());
+    QApplication::processEvents();
+  }
+  wire.report(messageBytes());
+}
+BENCHMARK(BM_ScreenDumpPainted)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
