@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include "app/main_window.h"
+#include "app/measure_mode.h"
 #include "app/startup.h"
 #include "device/virtual_service.h"
 #include "midi/composite_service.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   // The ports ticked in the last run are ticked again where they are there.
   QSettings settings("Quorvane", "quorvane");
   window.rememberPorts(&settings);
+  app::startMeasureMode(window, device::VirtualService::kPortName);
   window.show();
   return application.exec();
 }
