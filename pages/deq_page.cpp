@@ -54,15 +54,16 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
   MySelect2 = addSelect(page, "MySelect2", "BandWidth (oct)",
                         {"1/10", "1/9", "1/8", "1/7", "1/6", "1/5", "1/4", "1/3", "1/2", "3/4", "1", "2/3", "2", "3",
                          "4", "5", "6", "7", "8", "10"},
-                        2, {683, 0, 103, 353}, -1);
+                        2, {669, 0, 117, 353}, -1);
   addText(page, "StaticText4", "-0.0 dBu", {570, 55, 80, 17});
   addText(page, "StaticText8", "-42.0 dBV/Pa", {570, 95, 90, 17});
   addText(page, "StaticText5", "-42.0 dBV/Pa", {570, 135, 90, 17});
   addText(page, "StaticText9", "-60 dB", {570, 175, 80, 17});
   addText(page, "StaticText6", "-60 dB", {572, 257, 80, 17});
-  addText(page, "Label3", "Mic sensitivity", {27, 160, 70, 13});
-  addText(page, "Label26", "Line sesitivity", {28, 126, 70, 13});
-  addText(page, "Label39", "Noise Gain", {38, 259, 60, 13});
+  // Whole in the window's bold font, ending left of the sliders.
+  addText(page, "Label3", "Mic sensitivity", {0, 160, 98, 13}, Qt::AlignRight | Qt::AlignVCenter);
+  addText(page, "Label26", "Line sesitivity", {0, 126, 98, 13}, Qt::AlignRight | Qt::AlignVCenter);
+  addText(page, "Label39", "Noise Gain", {0, 259, 98, 13}, Qt::AlignRight | Qt::AlignVCenter);
 
   DEQGrid = addTextGrid(page, "DEQGrid", kGridRows, kGridColumns, {0, 353, 786, 121}, 80, true);
   // A click only moves the highlight: the slider keeps editing SelectedDeqBand.

@@ -67,10 +67,13 @@ PeqPage::PeqPage(QWidget* page, PageContext& context) : context_(context), bands
   buildGrid(page);
   buildFbd(page);
 
-  Peqmode = addSelect(page, "Peqmode", "PEQ Mode", kModeItems, 1, {536, 296, 137, 177}, 0);
+  // Wide enough for "Single Lock (FBD)" in the window's bold font; it still
+  // ends left of the bandwidth selector.
+  Peqmode = addSelect(page, "Peqmode", "PEQ Mode", kModeItems, 1, {536, 296, 146, 177}, 0);
   connect(Peqmode, &state::TMySelect::clicked, this, [this] { PeqmodeClick(); });
   setBandwidthItems({});
-  Label25 = addText(page, "Label25", "Label25", {608, 280, 40, 13});
+  // Empty until a band is selected.
+  Label25 = addText(page, "Label25", "", {608, 280, 40, 13});
 
   context.registry.setHandler(protocol::Received::PeqField,
                               [this](const protocol::ParamRef& ref, int value) { applyIncoming(ref, value); });
@@ -123,7 +126,7 @@ void PeqPage::buildField(QWidget* page) {
   for (int k = 0; k < 7; ++k) {
     const QByteArray name = "sc" + QByteArray::number(k);
     sc[static_cast<std::size_t>(k)] =
-        addText(page, name.constData(), kStartRowTexts[k], {3, 12 + 40 * k, 35, 17}, Qt::AlignRight | Qt::AlignVCenter);
+        addText(page, name.constData(), kStartRowTexts[k], {0, 12 + 40 * k, 45, 17}, Qt::AlignRight | Qt::AlignVCenter);
     // The labels reach over the field's left edge; the pointer goes through.
     sc[static_cast<std::size_t>(k)]->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -131,6 +134,12 @@ void PeqPage::buildField(QWidget* page) {
 
 void PeqPage::buildGrid(QWidget* page) {
   StringGrid1 = addTextGrid(page, "StringGrid1", kGridRows, kGridColumns, {0, 296, 529, 177}, 64, false);
+  // The narrow columns hold their headers ("Frequency", "F(H)") whole only
+  // in the regular weight of the window's font.
+  QFont gridFont = StringGrid1->font();
+  gridFont.setBold(false);
+  StringGrid1->setFont(gridFont);
+  StringGrid1->setTextElideMode(Qt::ElideNone);
   StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A row made current by the user, by keyboard or from code selects its
@@ -188,7 +197,9 @@ void PeqPage::buildFbd(QWidget* page) {
 void PeqPage::setBandwidthItems(const QStringList& items) {
   // A radio group's items are fixed when it is made, so a new item list is a
   // new group in the old one's place.
-  QRect geometry(696, 272, 90, 121);
+  // Wide enough for "High 12dB" in the window's bold font, up to the page's
+  // right edge.
+  QRect geometry(684, 272, 102, 121);
   bool visible = false;
   if (peqbandwidth_) {
     geometry = peqbandwidth_->geometry();
