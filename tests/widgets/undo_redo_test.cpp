@@ -92,6 +92,7 @@ class UndoRedoTest : public QObject {
   Q_OBJECT
  private slots:
   void geqDragIsOneStep();
+  void gainDragBeforeAnyDumpUndoesToTheMarkersStart();
   void flatIsOneStepAndStepsUndoInTurn();
   void peqReleaseIsOneStep();
   void delayDragIsOneStep();
@@ -130,6 +131,22 @@ void UndoRedoTest::geqDragIsOneStep() {
   h.settle();
   QCOMPARE(h.stack().count(), 1);
   QCOMPARE(h.stack().index(), 1);
+}
+
+void UndoRedoTest::gainDragBeforeAnyDumpUndoesToTheMarkersStart() {
+  OnPage h(app::kPageGeq);
+  pages::GeqPage& g = h.f().geqPage();
+  h.press(g.MyShape1, {90, 7});
+  h.move(g.MyShape1, {105, 7});
+  h.move(g.MyShape1, {120, 7});  // x3 = 40: value 20
+  h.release(g.MyShape1, {120, 7});
+  h.settle();
+  QCOMPARE(h.takeSysEx(), (Messages{geq(65, 25), geq(65, 20)}));
+  QCOMPARE(h.stack().count(), 1);
+  h.undo()->trigger();
+  QCOMPARE(h.takeSysEx(), Messages{geq(65, 30)});
+  QCOMPARE(g.MyImage2->x(), 336);
+  QCOMPARE(g.Label104->text(), QString("0.0 dB"));
 }
 
 void UndoRedoTest::flatIsOneStepAndStepsUndoInTurn() {
