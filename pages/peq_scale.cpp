@@ -52,9 +52,19 @@ QPolygonF curvePath(const state::ResponseCurve& curve, int modeItem) {
 }  // namespace
 
 void PeqScale::setCurves(const state::ResponseCurve& combined, const state::ResponseCurve* selected, int modeItem) {
-  combined_ = curvePath(combined, modeItem);
-  selected_ = selected ? curvePath(*selected, modeItem) : QPolygonF();
+  combinedValues_ = combined;
+  hasSelected_ = selected != nullptr;
+  if (selected) selectedValues_ = *selected;
+  modeItem_ = modeItem;
+  pathsStale_ = true;
   update();
+}
+
+void PeqScale::updatePaths() const {
+  if (!pathsStale_) return;
+  combined_ = curvePath(combinedValues_, modeItem_);
+  selected_ = hasSelected_ ? curvePath(selectedValues_, modeItem_) : QPolygonF();
+  pathsStale_ = false;
 }
 
 PeqScale::PeqScale(QWidget* parent) : QWidget(parent) {
@@ -93,6 +103,7 @@ void PeqScale::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(QPointF(0, 0), canvas_);
   p.setRenderHint(QPainter::Antialiasing);
+  updatePaths();
   p.setPen(QPen(QColor(0, 0, 160), 2.0));
   p.drawPolyline(combined_);
   p.setPen(QPen(QColor(0, 128, 0), 1.0));

@@ -57,8 +57,14 @@ class PeqScale final : public QWidget {
   // side shown and the selected band's (none: empty), one point per
   // frequency index at x = index + 5.
   void setCurves(const state::ResponseCurve& combined, const state::ResponseCurve* selected, int modeItem);
-  const QPolygonF& combinedCurve() const { return combined_; }
-  const QPolygonF& selectedCurve() const { return selected_; }
+  const QPolygonF& combinedCurve() const {
+    updatePaths();
+    return combined_;
+  }
+  const QPolygonF& selectedCurve() const {
+    updatePaths();
+    return selected_;
+  }
 
  signals:
   void mouseMoved(state::ShiftState shift, int x, int y);
@@ -74,11 +80,20 @@ class PeqScale final : public QWidget {
 
  private:
   void paintCanvas(qreal dpr);
+  // Turns the curves last set into the polylines, when they changed since.
+  void updatePaths() const;
 
   int redRow_ = -1;
   QImage canvas_;
-  QPolygonF combined_;
-  QPolygonF selected_;
+  // The curves as set; a dump sets them once per band, so they become
+  // polylines only when drawn or asked for.
+  state::ResponseCurve combinedValues_{};
+  state::ResponseCurve selectedValues_{};
+  bool hasSelected_ = false;
+  int modeItem_ = 0;
+  mutable bool pathsStale_ = false;
+  mutable QPolygonF combined_;
+  mutable QPolygonF selected_;
 };
 
 }  // namespace pages
