@@ -110,18 +110,18 @@ RtMidiService::RtMidiService(std::string clientName)
   refreshPorts();
 }
 
-RtMidiService::~RtMidiService() {
-  // RtMidi would unregister the ports of a dead JACK client and crash.
-  noteJackGone();
-  for (Handle h : deadJack_) {
-    if (auto in = openInputs_.find(h); in != openInputs_.end()) (void)in->second.release();
-    if (auto out = openOutputs_.find(h); out != openOutputs_.end()) (void)out->second.release();
-  }
-}
-
 namespace {
 constexpr const char* kJackStopped =
     "The JACK server has stopped: its MIDI ports no longer work. Start it again and tick the ports anew.";
+
+// RtMidi objects of a JACK server that went away: destroying one would
+// unregister its port in libjack and crash, so they are kept, unused, until
+// the program ends.
+template <typename T>
+void abandon(std::unique_ptr<T> rt) {
+  static std::vector<std::unique_ptr<T>>* kept = new std::vector<std::unique_ptr<T>>;
+  kept->push_back(std::move(rt));
+}
 
 // Whether a JACK server answers a new client now.
 bool jackServerAnswers() {
@@ -132,6 +132,15 @@ bool jackServerAnswers() {
   return true;
 }
 }  // namespace
+
+RtMidiService::~RtMidiService() {
+  // RtMidi would unregister the ports of a dead JACK client and crash.
+  noteJackGone();
+  for (Handle h : deadJack_) {
+    if (auto in = openInputs_.find(h); in != openInputs_.end()) abandon(std::move(in->second));
+    if (auto out = openOutputs_.find(h); out != openOutputs_.end()) abandon(std::move(out->second));
+  }
+}
 
 void RtMidiService::noteJackGone(Handle closing) {
   // JACK's note of the server's end may come after the ports have vanished
@@ -286,7 +295,7 @@ MidiResult RtMidiService::closeInput(Handle handle) {
     // Its server is gone and with it the callback thread; unregistering the
     // port would crash in libjack, so the RtMidiIn is left as it is.
     it->second->cancelCallback();
-    (void)it->second.release();
+    abandon(std::move(it->second));
     openInputs_.erase(it);
     return kOk;
   }
@@ -323,7 +332,7 @@ MidiResult RtMidiService::closeOutput(Handle handle) {
   auto it = openOutputs_.find(handle);
   if (it == openOutputs_.end()) return kErrInvalidHandle;
   noteJackGone(handle);
-  if (deadJack_.erase(handle)) (void)it->second.release();  // as in closeInput
+  if (deadJack_.erase(handle)) abandon(std::move(it->second));  // as in closeInput
   openOutputs_.erase(it);
   return kOk;
 }
