@@ -54,9 +54,13 @@ struct Options {
   int meterRate = 0;  // meter messages a second
 };
 
+constexpr const char* kUsage =
+    "usage: quorvane-virtual-deq2496 [--api jack|alsa] [--name NAME] "
+    "[--device-byte HEX] [--meters RATE] [--verbose]\n";
+
+// A wrong argument: what is wrong and the usage on standard error, status 2.
 [[noreturn]] void usage(const char* message) {
-  std::cerr << message << "\nusage: quorvane-virtual-deq2496 [--api jack|alsa] [--name NAME] "
-                          "[--device-byte HEX] [--meters RATE] [--verbose]\n";
+  std::cerr << message << '\n' << kUsage;
   std::exit(2);
 }
 
@@ -88,7 +92,8 @@ Options parse(int argc, char** argv) {
     } else if (arg == "--verbose") {
       o.verbose = true;
     } else if (arg == "--help" || arg == "-h") {
-      usage("A DEQ2496 in software, on MIDI ports of its own.");
+      std::cout << "A DEQ2496 in software, on MIDI ports of its own.\n" << kUsage;
+      std::exit(0);
     } else {
       usage(("unknown argument " + arg).c_str());
     }

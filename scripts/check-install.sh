@@ -57,7 +57,7 @@ for program in /usr/bin/quorvane /usr/bin/quorvane-virtual-deq2496; do
   fi
 done
 
-# --help prints the usage and ends with status 2, like a wrong argument.
+# --help prints the usage.
 help=$(in_chroot quorvane-virtual-deq2496 --help 2>&1 || true)
 if ! grep -q "^usage: quorvane-virtual-deq2496" <<< "$help"; then
   echo "FAIL: quorvane-virtual-deq2496 does not run" >&2
