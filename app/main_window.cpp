@@ -329,9 +329,9 @@ void TForm1::seedUndo() {
     const protocol::ParamEntry& e = pages::ControlRegistry::entry(name);
     for (int i = 0; i < e.count; ++i) undo_->seed({&e, i}, geq.GeqValues[e.offsetOf(i)]);
   }
-  // The gains as their markers stand (a marker is 3 pixels a step from its bar's left end).
-  undo_->seed({&pages::ControlRegistry::entry("MyShape1"), 0}, 60 - (geq.MyImage2->x() - geq.MyShape1->x()) / 3);
-  undo_->seed({&pages::ControlRegistry::entry("MyShape2"), 0}, 60 - (geq.MyImage3->x() - geq.MyShape2->x()) / 3);
+  // The gains as their markers stand.
+  undo_->seed({&pages::ControlRegistry::entry("MyShape1"), 0}, geq.gainValue(pages::GeqPage::kLeftGain));
+  undo_->seed({&pages::ControlRegistry::entry("MyShape2"), 0}, geq.gainValue(pages::GeqPage::kRightGain));
   for (const state::Side side : {state::Side::Left, state::Side::Right}) {
     const std::string prefix = side == state::Side::Left ? "PeqLeft." : "PeqRight.";
     const state::PeqSide& bands = bands_.side(side);

@@ -29,6 +29,8 @@ constexpr int kActiveHeight = GeqPage::kFaderHeight - 12;  // moves count for 0 
 constexpr int kFlat = 30;       // 0 dB
 constexpr int kLeftGainBar = 246;
 constexpr int kRightGainBar = 542;
+// A gain marker stands 3 pixels a step (x3 = 60 - value) from its bar's left end.
+constexpr int gainBarLeft(int offset) { return offset == GeqPage::kLeftGain ? kLeftGainBar : kRightGainBar; }
 constexpr int kPageWidth = 794;
 constexpr int kPageHeight = 480;
 
@@ -450,13 +452,18 @@ void GeqPage::gchange(QObject* sender, state::ShiftState shift, int X, int Y) {
 
   state::TMyImage* marker = offset == kLeftGain ? MyImage2 : MyImage3;
   QLabel* label = offset == kLeftGain ? Label104 : Label135;
-  marker->move(3 * x3 + (offset == kLeftGain ? kLeftGainBar : kRightGainBar), marker->y());
+  marker->move(3 * x3 + gainBarLeft(offset), marker->y());
   label->setText(state::fixedText((x3 - 30) / 2.0, 1) + " dB");
 
   if (!host_.CCin().isRunning()) {
     host_.ccout().start();
     host_.sendParam(leftGain_.module, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(60 - x3));
   }
+}
+
+int GeqPage::gainValue(int offset) const {
+  const state::TMyImage* marker = offset == kLeftGain ? MyImage2 : MyImage3;
+  return 60 - (marker->x() - gainBarLeft(offset)) / 3;
 }
 
 void GeqPage::reset(QObject* sender, Qt::MouseButton, state::ShiftState, int, int Y) {

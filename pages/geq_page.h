@@ -55,6 +55,9 @@ class GeqPage final : public QObject, public EditorPage {
 
   // The value last applied to each band marker, by band offset.
   std::array<std::uint8_t, kLastBand + 1> GeqValues{};
+  // The value a gain (kLeftGain or kRightGain) sends, read from where its
+  // marker stands.
+  int gainValue(int offset) const;
 
   // Band controls by offset (3..64).
   state::TMyImage* marker(int offset) const { return markers_.at(static_cast<std::size_t>(offset)); }

@@ -53,7 +53,7 @@ QPolygonF curvePath(const state::ResponseCurve& curve, int modeItem) {
 
 void PeqScale::setCurves(const state::ResponseCurve& combined, const state::ResponseCurve* selected, int modeItem) {
   combinedValues_ = combined;
-  hasSelected_ = selected != nullptr;
+  selectedValues_.reset();
   if (selected) selectedValues_ = *selected;
   modeItem_ = modeItem;
   pathsStale_ = true;
@@ -63,7 +63,7 @@ void PeqScale::setCurves(const state::ResponseCurve& combined, const state::Resp
 void PeqScale::updatePaths() const {
   if (!pathsStale_) return;
   combined_ = curvePath(combinedValues_, modeItem_);
-  selected_ = hasSelected_ ? curvePath(selectedValues_, modeItem_) : QPolygonF();
+  selected_ = selectedValues_ ? curvePath(*selectedValues_, modeItem_) : QPolygonF();
   pathsStale_ = false;
 }
 

@@ -4,6 +4,8 @@
 // which the pointer picks a band's frequency index and gain code. The field
 // only draws and reports the mouse; the PEQ page decides what an edit does.
 
+#include <optional>
+
 #include <QImage>
 #include <QPolygonF>
 #include <QString>
@@ -88,8 +90,7 @@ class PeqScale final : public QWidget {
   // The curves as set; a dump sets them once per band, so they become
   // polylines only when drawn or asked for.
   state::ResponseCurve combinedValues_{};
-  state::ResponseCurve selectedValues_{};
-  bool hasSelected_ = false;
+  std::optional<state::ResponseCurve> selectedValues_;
   int modeItem_ = 0;
   mutable bool pathsStale_ = false;
   mutable QPolygonF combined_;
