@@ -261,8 +261,8 @@ bool FilterImportDialog::apply() {
     return false;
   }
   static const char* const kFields[2][4] = {
-      {"PeqLeft.BandType", "PeqLeft.Freq", "PeqLeft.GainIndex", "PeqLeft.BwIndex"},
-      {"PeqRight.BandType", "PeqRight.Freq", "PeqRight.GainIndex", "PeqRight.BwIndex"}};
+      {"peq.left.type", "peq.left.frequency", "peq.left.gain", "peq.left.bandwidth"},
+      {"peq.right.type", "peq.right.frequency", "peq.right.gain", "peq.right.bandwidth"}};
   const Sides chosen = sides();
   const int count = appliedCount();
   state::BandTables& tables = form_.bandTables();

@@ -243,7 +243,7 @@ void TForm1::buildPages() {
 
 void TForm1::buildStrip() {
   strip_ = std::make_unique<PresetStrip>(central_, *this);
-  linksrechts = context_.bound(strip_->linksrechts);
+  linksrechts = context_.bound(strip_->linksrechts, "eq.sideShown");
   connect(linksrechts, &state::TMySelect::clicked, this, [this] { linksrechtsClick(); });
   // The side shown can also change from the device (its mode message).
   connect(&channelMode_, &state::ChannelMode::shownSideChanged, linksrechts,
@@ -325,15 +325,15 @@ void TForm1::fillPortLists() {
 void TForm1::seedUndo() {
   undo_->seedFromControls();
   const pages::GeqPage& geq = geqPage();
-  for (const char* name : {"geql", "geqr"}) {
-    const protocol::ParamEntry& e = pages::ControlRegistry::entry(name);
+  for (const char* key : {"geq.left.band", "geq.right.band"}) {
+    const protocol::ParamEntry& e = pages::ControlRegistry::entry(key);
     for (int i = 0; i < e.count; ++i) undo_->seed({&e, i}, geq.GeqValues[e.offsetOf(i)]);
   }
   // The gains as their markers stand.
-  undo_->seed({&pages::ControlRegistry::entry("MyShape1"), 0}, geq.gainValue(pages::GeqPage::kLeftGain));
-  undo_->seed({&pages::ControlRegistry::entry("MyShape2"), 0}, geq.gainValue(pages::GeqPage::kRightGain));
+  undo_->seed({&pages::ControlRegistry::entry("geq.left.gain"), 0}, geq.gainValue(pages::GeqPage::kLeftGain));
+  undo_->seed({&pages::ControlRegistry::entry("geq.right.gain"), 0}, geq.gainValue(pages::GeqPage::kRightGain));
   for (const state::Side side : {state::Side::Left, state::Side::Right}) {
-    const std::string prefix = side == state::Side::Left ? "PeqLeft." : "PeqRight.";
+    const std::string prefix = side == state::Side::Left ? "peq.left." : "peq.right.";
     const state::PeqSide& bands = bands_.side(side);
     for (int n = 1; n <= 10; ++n) {
       const state::PeqBand* band = bands.band(n);
@@ -341,10 +341,10 @@ void TForm1::seedUndo() {
       auto seed = [&](const char* field, int value) {
         undo_->seed({&pages::ControlRegistry::entry(prefix + field), n - 1}, value);
       };
-      seed("BwIndex", band->BwIndex);
-      seed("Freq", band->frequencyIndex());
-      seed("GainIndex", band->GainIndex);
-      seed("BandType", band->BandType);
+      seed("bandwidth", band->BwIndex);
+      seed("frequency", band->frequencyIndex());
+      seed("gain", band->GainIndex);
+      seed("type", band->BandType);
     }
   }
 }

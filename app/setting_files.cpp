@@ -127,7 +127,7 @@ void SettingFiles::reportDifferences(std::span<const std::uint8_t> message) {
   for (const SentValue& s : sent_) {
     const auto now = valueAt(message, s.ref);
     if (now && *now == s.value) continue;
-    QString name = QString::fromLatin1(s.ref.entry->name.data(), static_cast<qsizetype>(s.ref.entry->name.size()));
+    QString name = QString::fromLatin1(s.ref.entry->key.data(), static_cast<qsizetype>(s.ref.entry->key.size()));
     if (s.ref.entry->count > 1) name += QString(" %1").arg(s.ref.index + 1);
     lines << QString("%1: sent %2, the device has %3")
                  .arg(name)

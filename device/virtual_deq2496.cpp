@@ -17,7 +17,7 @@ using namespace protocol;
 // Writes value `index` of the map row named `name` into the setting, as the
 // dump carries it.
 void put(Bytes& s, std::string_view name, int index, int value) {
-  const ParamEntry* e = findControl(name);
+  const ParamEntry* e = findByKey(name);
   const int at = *ParamRef{e, index}.dumpOffset();
   const ValueBytes v = encode(*e, value);
   std::copy_n(v.bytes.begin(), v.length, s.begin() + at);
@@ -30,22 +30,22 @@ Bytes initialSetting(std::uint8_t deviceByte) {
   const std::uint8_t header[] = {0xF0, 0x00, 0x20, 0x32, deviceByte, kModel, kFullDump};
   std::copy(std::begin(header), std::end(header), s.begin());
   for (int band = 0; band < 31; ++band) {
-    put(s, "geql", band, 30);
-    put(s, "geqr", band, 30);
+    put(s, "geq.left.band", band, 30);
+    put(s, "geq.right.band", band, 30);
   }
-  put(s, "MyShape1", 0, 30);
-  put(s, "MyShape2", 0, 30);
+  put(s, "geq.left.gain", 0, 30);
+  put(s, "geq.right.gain", 0, 30);
   for (int n = 0; n < 10; ++n) {
-    for (std::string_view side : {"PeqLeft.", "PeqRight."}) {
+    for (std::string_view side : {"peq.left.", "peq.right."}) {
       const std::string prefix(side);
-      put(s, prefix + "BwIndex", n, 13);        // 1/2 octave
-      put(s, prefix + "Freq", n, 30 + 60 * n);  // 30 Hz upwards
-      put(s, prefix + "GainIndex", n, 30);      // 0 dB
-      put(s, prefix + "BandType", n, 0);        // off
+      put(s, prefix + "bandwidth", n, 13);        // 1/2 octave
+      put(s, prefix + "frequency", n, 30 + 60 * n);  // 30 Hz upwards
+      put(s, prefix + "gain", n, 30);      // 0 dB
+      put(s, prefix + "type", n, 0);        // off
     }
   }
   for (int b = 0; b < 6; ++b) {
-    put(s, "Deq_gain", b, 30);                                  // gain 0 dB
+    put(s, "deq.band.gain", b, 30);                                  // gain 0 dB
     writeDumpField(s, DumpFieldId::DeqThreshold, b, 20);        // -20 dB
     writeDumpField(s, DumpFieldId::DeqRatio, b, 4);             // 1:4
     writeDumpField(s, DumpFieldId::DeqAttack, b, 50);
@@ -54,10 +54,10 @@ Bytes initialSetting(std::uint8_t deviceByte) {
     writeDumpField(s, DumpFieldId::DeqFrequency, b, 100 + 80 * b);
     writeDumpField(s, DumpFieldId::DeqBandwidth, b, 10);        // 1 octave
   }
-  put(s, "clksource", 0, 1);   // 48 kHz
-  put(s, "gain", 0, 30);       // gain offset 0 dB
-  put(s, "Delaypath", 0, 1);   // delay on the main outputs
-  put(s, "temp", 0, 200);      // 20.0 degrees C
+  put(s, "io.clockSource", 0, 1);   // 48 kHz
+  put(s, "io.gainOffset", 0, 30);       // gain offset 0 dB
+  put(s, "delay.path", 0, 1);   // delay on the main outputs
+  put(s, "delay.temperature", 0, 200);      // 20.0 degrees C
   writeDumpField(s, DumpFieldId::StereoLink, 0, 1);
   return s;
 }
@@ -83,8 +83,8 @@ std::vector<Bytes> initialPresets(std::uint8_t deviceByte) {
     Bytes s = initialSetting(deviceByte);
     for (int band = 0; band < 31; ++band) {
       const int gain = 30 + ((band * 7 + n * 3) % 13) - 6;  // within +-3 dB
-      put(s, "geql", band, gain);
-      put(s, "geqr", band, gain);
+      put(s, "geq.left.band", band, gain);
+      put(s, "geq.right.band", band, gain);
     }
     putName(s, name);
     presets[static_cast<std::size_t>(n)] = std::move(s);
@@ -243,7 +243,7 @@ void VirtualDeq2496::followDisplay(std::uint8_t module, std::uint8_t offset, std
   }
   // A page of the screen shown comes under the module of its menu item.
   const std::uint8_t shown[] = {menuScreen_};
-  const int item = decode(*findControl("Menuscreensel"), shown);
+  const int item = decode(*findByKey("screen.menu"), shown);
   if (module == item && offset == 0 && value >= 1 && value <= 4) page_ = value;
 }
 

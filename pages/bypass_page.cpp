@@ -13,7 +13,7 @@ constexpr const char* kModuleNames[] = {"Graphic Equalizer", "Parametic Equalize
                                         "Dynamics Processor", "Stereo Imager", "Limiter"};
 constexpr int kImager = 5;  // the stereo imager, module 5 of a channel
 // The map blocks of the module flags: the left channel's and the right one's.
-constexpr const char* kBlocks[] = {"Image3", "Image9"};
+constexpr const char* kBlocks[] = {"bypass.left", "bypass.right"};
 
 }  // namespace
 
@@ -43,11 +43,11 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
   BitBtn1 = new QPushButton("Bypass All", page);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setGeometry(40, 364, 126, 28);
-  allbypassedl = context.bound(addCheckBox(page, "allbypassedl", "All Bypassed", {40, 398, 140, 20}));
+  allbypassedl = context.bound(addCheckBox(page, "allbypassedl", "All Bypassed", {40, 398, 140, 20}), "bypass.left.all");
   BitBtn2 = new QPushButton("Bypass All", page);
   BitBtn2->setObjectName("BitBtn2");
   BitBtn2->setGeometry(440, 364, 126, 28);
-  allbypassedr = context.bound(addCheckBox(page, "allbypassedr", "All Bypassed", {440, 398, 140, 20}));
+  allbypassedr = context.bound(addCheckBox(page, "allbypassedr", "All Bypassed", {440, 398, 140, 20}), "bypass.right.all");
   channels_ = {Channel{BitBtn1, allbypassedl, 1}, Channel{BitBtn2, allbypassedr, 7}};
 
   byplink = new state::TMyCheckImage(page);

@@ -13,17 +13,17 @@ using protocol::ParamEntry;
 using protocol::ParamRef;
 using protocol::Received;
 
-const ParamEntry& ControlRegistry::entry(std::string_view name) {
-  const ParamEntry* e = protocol::findControl(name);
-  if (!e) throw std::logic_error("no single parameter is named " + std::string(name));
+const ParamEntry& ControlRegistry::entry(std::string_view key) {
+  const ParamEntry* e = protocol::findByKey(key);
+  if (!e) throw std::logic_error("no single parameter has the key " + std::string(key));
   return *e;
 }
 
-const ParamEntry& ControlRegistry::bind(QWidget* control, std::string_view name, int index) {
-  const ParamEntry& e = entry(name);
-  if (index < 0 || index >= e.count) throw std::logic_error("no parameter " + std::to_string(index) + " in " + std::string(name));
+const ParamEntry& ControlRegistry::bind(QWidget* control, std::string_view key, int index) {
+  const ParamEntry& e = entry(key);
+  if (index < 0 || index >= e.count) throw std::logic_error("no parameter " + std::to_string(index) + " in " + std::string(key));
   if (!controls_.emplace(Key{&e, index}, control).second) {
-    throw std::logic_error("parameter " + std::string(name) + " bound twice");
+    throw std::logic_error("parameter " + std::string(key) + " bound twice");
   }
   if (auto* bound = dynamic_cast<state::BoundParameter*>(control)) {
     bound->bind(e.module, e.offsetOf(index));

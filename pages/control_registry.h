@@ -1,8 +1,8 @@
 #pragma once
 // Which control shows which parameter, and how an incoming value reaches it.
-// Every control that carries a device address is bound here by its name in
-// the parameter map (a name the map does not have, or has twice, is an error
-// at start-up). An incoming value for a generic kind (item index, position,
+// Every control that carries a device address is bound here by the key of
+// its row in the parameter map (a key the map does not have, or has twice,
+// is an error at start-up). An incoming value for a generic kind (item index, position,
 // checked, check image) is applied here, in one place; the pages register a
 // handler for their own kinds (graphic EQ band, parametric band field,
 // bypass, channel mode).
@@ -28,13 +28,13 @@ class ControlRegistry {
   // (which some kinds apply differently, e.g. the graphic EQ bands always).
   enum class Origin { Change, Dump };
 
-  // Binds `control` to parameter `index` of the map row `name`: sets its
+  // Binds `control` to parameter `index` of the map row `key`: sets its
   // address (when it carries one) and remembers it. Throws std::logic_error
-  // for an unknown or ambiguous name, an index outside the block, or a
+  // for an unknown or ambiguous key, an index outside the block, or a
   // parameter bound twice.
-  const protocol::ParamEntry& bind(QWidget* control, std::string_view name, int index = 0);
-  // The row named `name`; throws std::logic_error like bind().
-  static const protocol::ParamEntry& entry(std::string_view name);
+  const protocol::ParamEntry& bind(QWidget* control, std::string_view key, int index = 0);
+  // The row with key `key`; throws std::logic_error like bind().
+  static const protocol::ParamEntry& entry(std::string_view key);
 
   QWidget* control(const protocol::ParamEntry& entry, int index = 0) const;
   // The parameter a bound control stands for.

@@ -100,9 +100,11 @@ DelayPage::DelayPage(QWidget* page, PageContext& context) : context_(context) {
   locksliders = addCheckBox(page, "locksliders", "Lock Sliders", {340, 280, 160, 20});
   Delaypath = addSelect(page, "Delaypath", "Delay Path", {"Aux", "Main"}, 2, {600, 300, 170, 50}, 0);
 
-  for (state::TMyTrackBar* t : {delayl, delayr, temp}) context.bound(t);
-  context.bound(DelayUnits);
-  context.bound(Delaypath);
+  context.bound(delayl, "delay.left");
+  context.bound(delayr, "delay.right");
+  context.bound(temp, "delay.temperature");
+  context.bound(DelayUnits, "delay.units");
+  context.bound(Delaypath, "delay.path");
   handlers.bindSelect(Delaypath);
 
   left_ = {delayl, StaticText73, StaticText79, &state::RemoteStateRecord::LeftDelayFocused, {}};

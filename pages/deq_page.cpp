@@ -40,7 +40,7 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
   Image18->lower();
 
   // The slider edits band SelectedDeqBand; it carries the block's address.
-  Deq_gain = context.bound(addSlider(page, "Deq_gain", {100, 5, 473, 41}, 60, 6, 28));
+  Deq_gain = context.bound(addSlider(page, "Deq_gain", {100, 5, 473, 41}, 60, 6, 28), "deq.band.gain");
   Deq_gain->setSingleStep(6);
   Deq_gain->setPageStep(6);
   StaticText7 = addText(page, "StaticText7", "-0.0 dBu", {570, 15, 50, 17}, Qt::AlignRight | Qt::AlignVCenter);
@@ -128,7 +128,7 @@ void DeqPage::Deq_gainChange() {
   state::Deqrec* band = bands_.selectedDeqBand();
   if (!band) return;
   band->mgain = static_cast<std::uint8_t>(60 - position);
-  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("Deq_gain"), bands_.SelectedDeqBand}, position);
+  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("deq.band.gain"), bands_.SelectedDeqBand}, position);
   updateDEQrow(bands_.SelectedDeqBand, true);
 }
 

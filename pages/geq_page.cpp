@@ -98,10 +98,10 @@ QLabel* smallLabel(QWidget* parent, const QString& name, const QString& text, QR
 
 GeqPage::GeqPage(QWidget* page, PageContext& context)
     : host_(context.host),
-      left_(ControlRegistry::entry("geql")),
-      right_(ControlRegistry::entry("geqr")),
-      leftGain_(ControlRegistry::entry("MyShape1")),
-      rightGain_(ControlRegistry::entry("MyShape2")) {
+      left_(ControlRegistry::entry("geq.left.band")),
+      right_(ControlRegistry::entry("geq.right.band")),
+      leftGain_(ControlRegistry::entry("geq.left.gain")),
+      rightGain_(ControlRegistry::entry("geq.right.gain")) {
   GeqValues.fill(kFlat);
   Image2 = new state::TMyImage(page);
   Image2->setObjectName("Image2");
@@ -172,7 +172,7 @@ void GeqPage::buildBands(QWidget* page, ControlRegistry& registry) {
       auto* fader = new state::TMyShape(page);
       fader->setObjectName((left ? "geql" : "geqr") + suffix);
       fader->setGeometry(b + 6, left ? kLeftTop : kRightTop, 15, kFaderHeight);
-      registry.bind(fader, bands.name, i - 1);
+      registry.bind(fader, bands.key, i - 1);
       fader->setProperty("Tag", tag);
       connect(fader, &state::TMyShape::mouseMoved, this,
               [this](state::TMyShape* s, state::ShiftState shift, int x, int y) { change(s, shift, x, y); });
@@ -201,11 +201,11 @@ void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
   MyShape1 = new state::TMyShape(page);
   MyShape1->setObjectName("MyShape1");
   MyShape1->setGeometry(kLeftGainBar, 456, kGainBarWidth, 15);
-  registry.bind(MyShape1, leftGain_.name);
+  registry.bind(MyShape1, leftGain_.key);
   MyShape2 = new state::TMyShape(page);
   MyShape2->setObjectName("MyShape2");
   MyShape2->setGeometry(kRightGainBar, 456, kGainBarWidth, 15);
-  registry.bind(MyShape2, rightGain_.name);
+  registry.bind(MyShape2, rightGain_.key);
   for (state::TMyShape* bar : {MyShape1, MyShape2}) {
     connect(bar, &state::TMyShape::mouseMoved, this,
             [this](state::TMyShape* s, state::ShiftState shift, int x, int y) { gchange(s, shift, x, y); });
@@ -233,7 +233,7 @@ void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
   trueresponce = new state::TMyCheckImage(page);
   trueresponce->setObjectName("trueresponce");
   trueresponce->move(8, 456);
-  registry.bind(trueresponce, "trueresponce");
+  registry.bind(trueresponce, "geq.trueResponse");
   smallLabel(page, "Label7", "True Responce", {26, 457, 76, 14}, Qt::AlignLeft | Qt::AlignVCenter);
   stereolink = new state::TMyCheckImage(page);
   stereolink->setObjectName("stereolink");

@@ -38,9 +38,13 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   gain->setValue(30);
   StaticText64 = addText(Panel4, "StaticText64", "-60 dB", {330, 64, 80, 18});
 
-  for (state::TMySelect* s : {input, digout, digitype, Dither, clksource}) context.bound(s);
-  context.bound(Noiseshaper);
-  context.bound(gain);
+  context.bound(input, "io.input");
+  context.bound(digout, "io.digitalOutput");
+  context.bound(digitype, "io.digitalOutputType");
+  context.bound(Dither, "io.dither");
+  context.bound(clksource, "io.clockSource");
+  context.bound(Noiseshaper, "io.noiseShaper");
+  context.bound(gain, "io.gainOffset");
   for (state::TMySelect* s : {digout, digitype, Dither, clksource}) handlers.bindSelect(s);
   QObject::connect(wordclock, &QCheckBox::toggled, wordclock, [&handlers, this] { handlers.wordclockClick(wordclock); });
   handlers.setClockControls(clksource, input, wordclock);

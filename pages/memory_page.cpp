@@ -37,7 +37,7 @@ MemoryPage::MemoryPage(QWidget* page, PageContext& context) : context_(context) 
   presetmemory = new QListWidget(page);
   presetmemory->setObjectName("presetmemory");
   // A click selects the line's preset on the device (the memory module).
-  context.bound(presetmemory);
+  context.bound(presetmemory, "memory.preset");
   presetmemory->setGeometry(16, 50, 760, 420);
   // Three columns of lines, in a fixed-pitch font so the names line up.
   presetmemory->setFlow(QListView::TopToBottom);

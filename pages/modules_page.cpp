@@ -12,8 +12,11 @@ ModulesPage::ModulesPage(QWidget* page, PageContext& context) {
                             {390, 16, 150, 90}, -1);
   CompareModule = addCheckBox(page, "CompareModule", "Compare Module", {16, 170, 160, 20});
   CompareAll = addCheckBox(page, "CompareAll", "CompareAll", {16, 194, 160, 20});
-  for (state::TMySelect* s : {MEMMODULE, sourcechannel, GEQRecallMode}) handlers.bindSelect(context.bound(s));
-  for (state::TMyCheckBox* b : {CompareModule, CompareAll}) context.bound(b);
+  handlers.bindSelect(context.bound(MEMMODULE, "memory.module"));
+  handlers.bindSelect(context.bound(sourcechannel, "memory.sourceChannel"));
+  handlers.bindSelect(context.bound(GEQRecallMode, "memory.geqRecallMode"));
+  context.bound(CompareModule, "memory.compareModule");
+  context.bound(CompareAll, "memory.compareAll");
 }
 
 }  // namespace pages

@@ -7,6 +7,8 @@
 // registry, registers handlers for its own kinds of incoming value, and never
 // reaches into another page.
 
+#include <string_view>
+
 #include "pages/control_registry.h"
 #include "pages/editor_host.h"
 #include "pages/generic_handlers.h"
@@ -24,11 +26,11 @@ struct PageContext {
   state::ChannelMode& channelMode;
   state::BandTables& bands;
 
-  // Binds a control to the map row of its object name (parameter `index`
-  // of a block) and returns it.
+  // Binds a control to the map row `key` (parameter `index` of a block)
+  // and returns it.
   template <typename Control>
-  Control* bound(Control* control, int index = 0) {
-    registry.bind(control, control->objectName().toStdString(), index);
+  Control* bound(Control* control, std::string_view key, int index = 0) {
+    registry.bind(control, key, index);
     return control;
   }
 };

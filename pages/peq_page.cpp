@@ -55,8 +55,8 @@ QFrame* addBevel(QWidget* parent, const char* name, QRect geometry, bool leftLin
 
 PeqPage::PeqPage(QWidget* page, PageContext& context) : context_(context), bands_(context.bands), page_(page) {
   const char* const names[2][FieldCount] = {
-      {"PeqLeft.BwIndex", "PeqLeft.Freq", "PeqLeft.GainIndex", "PeqLeft.BandType"},
-      {"PeqRight.BwIndex", "PeqRight.Freq", "PeqRight.GainIndex", "PeqRight.BandType"}};
+      {"peq.left.bandwidth", "peq.left.frequency", "peq.left.gain", "peq.left.type"},
+      {"peq.right.bandwidth", "peq.right.frequency", "peq.right.gain", "peq.right.type"}};
   for (int s = 0; s < 2; ++s) {
     for (int f = 0; f < FieldCount; ++f) {
       fields_[static_cast<std::size_t>(s)][static_cast<std::size_t>(f)] = &ControlRegistry::entry(names[s][f]);
@@ -167,7 +167,7 @@ void PeqPage::buildFbd(QWidget* page) {
   Panel3->setGeometry(648, 0, 137, 257);
   Panel3->setFrameShape(QFrame::Panel);
   Panel3->setFrameShadow(QFrame::Raised);
-  auto slider = [this](const char* name, int left, int minimum, const char* top, const char* bottom) {
+  auto slider = [this](const char* name, const char* key, int left, int minimum, const char* top, const char* bottom) {
     auto* s = new state::TMyTrackBar(Qt::Vertical, Panel3);
     s->setObjectName(name);
     s->setGeometry(left, 40, 41, 193);
@@ -178,13 +178,13 @@ void PeqPage::buildFbd(QWidget* page) {
     s->setTickInterval(10);
     addText(Panel3, (QByteArray(name) + "Caption1").constData(), top, {left, 8, 41, 14}, Qt::AlignCenter);
     addText(Panel3, (QByteArray(name) + "Caption2").constData(), bottom, {left, 22, 41, 14}, Qt::AlignCenter);
-    return context_.bound(s);
+    return context_.bound(s, key);
   };
-  fbdsensitivity = slider("fbdsensitivity", 8, 30, "Sensi-", "tivity");
+  fbdsensitivity = slider("fbdsensitivity", "fbd.sensitivity", 8, 30, "Sensi-", "tivity");
   fbdsensitivity->setMaximum(90);
-  fbdtreshhold = slider("fbdtreshhold", 48, 30, "Tresh", "hold");
+  fbdtreshhold = slider("fbdtreshhold", "fbd.threshold", 48, 30, "Tresh", "hold");
   fbdtreshhold->setMaximum(85);
-  fbdmaxdepth = slider("fbdmaxdepth", 88, 63, "Max.", "Depth");
+  fbdmaxdepth = slider("fbdmaxdepth", "fbd.maxDepth", 88, 63, "Max.", "Depth");
   fbdmaxdepth->setMaximum(105);
   StaticText1 = addText(Panel3, "StaticText1", "-60 dB", {8, 236, 41, 17}, Qt::AlignCenter);
   StaticText2 = addText(Panel3, "StaticText2", "-60 dB", {48, 236, 41, 17}, Qt::AlignCenter);
@@ -487,20 +487,20 @@ void PeqPage::scaleMouseDown(Qt::MouseButton button, state::ShiftState, int X, i
 void PeqPage::fbdsensitivityChange() {
   const int position = fbdsensitivity->value();
   StaticText1->setText(generalText(position * -0.1) + " dB");
-  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbdsensitivity"), 0}, position);
+  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbd.sensitivity"), 0}, position);
 }
 
 void PeqPage::fbdtreshholdChange() {
   const int position = fbdtreshhold->value();
   const QString value = position <= 60 ? generalText((position - 30) * -0.5) : QString::number(45 - position);
   StaticText2->setText(value + " dB");
-  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbdtreshhold"), 0}, position);
+  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbd.threshold"), 0}, position);
 }
 
 void PeqPage::fbdmaxdepthChange() {
   const int position = fbdmaxdepth->value();
   StaticText3->setText(QString::number(45 - position) + " dB");
-  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbdmaxdepth"), 0}, position);
+  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbd.maxDepth"), 0}, position);
 }
 
 }  // namespace pages

@@ -91,13 +91,22 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
     ProgressBar3->setValue(m.levels[2]);
   });
 
-  for (state::TMySelect* s : {rtainput, rtachannels, rtapage, RTArange, rtaRate, Micinput, Peakrate, meterpage,
-                              meterinput, Meterweight}) {
-    handlers.bindSelect(context.bound(s));
-  }
-  for (state::TMyCheckBox* b : {phantom, autolevel, Noisecorrect, sendmetervalues}) context.bound(b);
+  const std::pair<state::TMySelect*, const char*> selects[] = {
+      {rtainput, "io.rtaInput"}, {rtachannels, "rta.channels"}, {rtapage, "rta.page"},
+      {RTArange, "rta.range"},   {rtaRate, "rta.rate"},         {Micinput, "rta.micInput"},
+      {Peakrate, "rta.peakRate"}, {meterpage, "meter.page"},    {meterinput, "meter.input"},
+      {Meterweight, "meter.weighting"}};
+  for (const auto& [select, key] : selects) handlers.bindSelect(context.bound(select, key));
+  context.bound(phantom, "rta.phantomPower");
+  context.bound(autolevel, "rta.autoLevel");
+  context.bound(Noisecorrect, "rta.noiseCorrection");
+  context.bound(sendmetervalues, "meter.sendValues");
   for (state::TMyCheckBox* b : {phantom, autolevel, sendmetervalues}) handlers.bindCheckBox(b);
-  for (state::TMyTrackBar* t : {linesensi, micsensi, noisegain, levelmax, rtamax}) context.bound(t);
+  context.bound(linesensi, "rta.lineSensitivity");
+  context.bound(micsensi, "rta.micSensitivity");
+  context.bound(noisegain, "util.noiseGain");
+  context.bound(levelmax, "rta.levelMax");
+  context.bound(rtamax, "rta.rtaMax");
 
   connect(linesensi, &QSlider::valueChanged, this, [this] { linesense(); });
   connect(micsensi, &QSlider::valueChanged, this, [this] { micsensiChange(); });

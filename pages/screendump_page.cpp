@@ -167,8 +167,8 @@ ScreenDumpPage::ScreenDumpPage(QWidget* page, PageContext& context) : context_(c
                             {"GEQ", "PEQ", "DEQ", "WIDTH", "DYN", "I/O", "FBD", "BYPASS", "UTIL", "RTA", "MEM", "METER"},
                             4, {16, 200, 470, 90}, 1);
   pageselector = addSelect(page, "pageselector", "Page", {"1", "2", "3", "4"}, 4, {500, 200, 220, 50}, 1);
-  handlers.bindSelect(context.bound(Menuscreensel));
-  handlers.bindSelect(context.bound(pageselector));
+  handlers.bindSelect(context.bound(Menuscreensel, "screen.menu"));
+  handlers.bindSelect(context.bound(pageselector, "screen.page"));
   handlers.setMenuScreen(Menuscreensel);
 
   auto addButton = [page](const char* name, const char* caption, QRect geometry) {

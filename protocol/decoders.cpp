@@ -51,7 +51,7 @@ std::optional<FullDump> decodeFullDump(std::span<const std::uint8_t> message) {
                    [](const DumpValue& a, const DumpValue& b) { return *a.ref.dumpOffset() < *b.ref.dumpOffset(); });
 
   d.selectedDeqBand = readDumpField(message, DumpFieldId::SelectedDeqBand);
-  const ParamEntry* gain = findControl("Deq_gain");
+  const ParamEntry* gain = findByKey("deq.band.gain");
   for (int b = 0; b < gain->count; ++b) {
     const auto bandwidth = readDumpField(message, DumpFieldId::DeqBandwidth, b);
     if (!bandwidth) break;  // the band's last byte: the message holds it whole

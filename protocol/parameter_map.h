@@ -57,7 +57,7 @@ struct ParamEntry {
   std::uint8_t offset;      // the first offset of the block
   std::uint8_t count;       // parameters in the block
   std::uint8_t offsetStep;  // offset distance between them
-  std::string_view name;    // the control that shows it, or "Side.Field" for a band-record field
+  std::string_view key;     // what it is, e.g. "geq.left.band"; controls bind to it, it never changes
   Encoding encoding;
   bool sent;                // the editor sends it
   int dump;                 // dump offset of the first parameter, -1: not in the dump
@@ -82,8 +82,8 @@ struct ParamRef {
 
 std::span<const ParamEntry> parameterMap();
 std::optional<ParamRef> findParameter(std::uint8_t module, std::uint8_t offset);
-// The block named `name`; nullptr when no row or more than one row has it.
-const ParamEntry* findControl(std::string_view name);
+// The block with key `key`; nullptr when no row or more than one row has it.
+const ParamEntry* findByKey(std::string_view key);
 
 // ---- The codec: control values to value bytes and back.
 

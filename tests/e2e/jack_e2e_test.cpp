@@ -236,12 +236,12 @@ void JackEndToEndTest::followsTheDeviceAndItsOwnEdits() {
   const auto after = protocol::decodeFullDump(dumps[1]);
   for (const protocol::DumpValue& v : after->values) {
     // Left band 4 (in Dual Mono only the side shown, the left, is edited).
-    const std::string_view name = v.ref.entry->name;
-    if (v.ref.index != 3 || !name.starts_with("PeqLeft.")) continue;
-    if (name.ends_with("BandType")) QCOMPARE(v.value, 1);
-    if (name.ends_with("Freq")) QCOMPARE(v.value, sent.frequencyIndex());
-    if (name.ends_with("GainIndex")) QCOMPARE(v.value, int(sent.GainIndex));
-    if (name.ends_with("BwIndex")) QCOMPARE(v.value, int(sent.BwIndex));
+    const std::string_view name = v.ref.entry->key;
+    if (v.ref.index != 3 || !name.starts_with("peq.left.")) continue;
+    if (name.ends_with("type")) QCOMPARE(v.value, 1);
+    if (name.ends_with("frequency")) QCOMPARE(v.value, sent.frequencyIndex());
+    if (name.ends_with("gain")) QCOMPARE(v.value, int(sent.GainIndex));
+    if (name.ends_with("bandwidth")) QCOMPARE(v.value, int(sent.BwIndex));
   }
   QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
 }

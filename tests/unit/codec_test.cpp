@@ -35,13 +35,13 @@ TEST(Codec, EveryRowRoundTripsThroughChangesAndTheDump) {
     for (int k = 0; k < 20; ++k) values.push_back(pick(random));
     for (int v : values) {
       const ValueBytes bytes = encode(e, v);
-      ASSERT_EQ(bytes.length, e.length()) << e.name;
-      EXPECT_LE(bytes.first(), 0x7F) << e.name << " " << v;
-      EXPECT_LE(bytes.second(), 0x7F) << e.name << " " << v;
+      ASSERT_EQ(bytes.length, e.length()) << e.key;
+      EXPECT_LE(bytes.first(), 0x7F) << e.key << " " << v;
+      EXPECT_LE(bytes.second(), 0x7F) << e.key << " " << v;
       const std::span<const std::uint8_t> wire(bytes.bytes.data(), bytes.length);
-      EXPECT_EQ(decode(e, wire, Source::Change), v) << e.name << " " << v;
+      EXPECT_EQ(decode(e, wire, Source::Change), v) << e.key << " " << v;
       if (e.dump >= 0) {
-        EXPECT_EQ(decode(e, wire, Source::Dump), v) << e.name << " " << v;
+        EXPECT_EQ(decode(e, wire, Source::Dump), v) << e.key << " " << v;
       }
     }
   }
@@ -54,23 +54,23 @@ TEST(Codec, EncodingsOnTheWire) {
     std::vector<std::uint8_t> bytes;
   };
   const Case cases[] = {
-      {"geql", 0, {0}},                 // +15 dB
-      {"geqr", 60, {60}},               // -15 dB
-      {"gain", 60, {0}},                // slider at 60: v = 0
-      {"gain", 0, {60}},
-      {"delayl", 15000, {117, 24}},
-      {"temp", 200, {1, 72}},
-      {"rtapage", 0, {1}},              // page selectors count from 1
-      {"pageselector", 3, {4}},
-      {"Menuscreensel", 9, {9}},        // RTA
-      {"Menuscreensel", 10, {11}},      // MEM: the device has no code 10
-      {"Menuscreensel", 11, {12}},      // METER
-      {"phantom", 1, {1}},
-      {"clksource", 200, {127}},        // never a byte above 7F
-      {"geql", -5, {0}},
+      {"geq.left.band", 0, {0}},                 // +15 dB
+      {"geq.right.band", 60, {60}},               // -15 dB
+      {"io.gainOffset", 60, {0}},                // slider at 60: v = 0
+      {"io.gainOffset", 0, {60}},
+      {"delay.left", 15000, {117, 24}},
+      {"delay.temperature", 200, {1, 72}},
+      {"rta.page", 0, {1}},              // page selectors count from 1
+      {"screen.page", 3, {4}},
+      {"screen.menu", 9, {9}},        // RTA
+      {"screen.menu", 10, {11}},      // MEM: the device has no code 10
+      {"screen.menu", 11, {12}},      // METER
+      {"rta.phantomPower", 1, {1}},
+      {"io.clockSource", 200, {127}},        // never a byte above 7F
+      {"geq.left.band", -5, {0}},
   };
   for (const Case& c : cases) {
-    const ParamEntry* e = findControl(c.name);
+    const ParamEntry* e = findByKey(c.name);
     ASSERT_NE(e, nullptr) << c.name;
     const ValueBytes v = encode(*e, c.value);
     EXPECT_EQ(std::vector<std::uint8_t>(v.bytes.begin(), v.bytes.begin() + v.length), c.bytes) << c.name << " " << c.value;
@@ -85,23 +85,23 @@ TEST(Codec, IncomingBytesAsControlValues) {
     int value;
   };
   const Case cases[] = {
-      {"delayl", {117, 24}, Source::Change, 15000},
-      {"delayl", {117}, Source::Change, 14976},  // one byte: the low part is 0
-      {"gain", {60}, Source::Change, 0},
-      {"rtapage", {2}, Source::Change, 1},
-      {"rtapage", {0}, Source::Change, -1},      // no selection
-      {"Menuscreensel", {10}, Source::Change, 10},
-      {"Menuscreensel", {11}, Source::Change, 10},
-      {"Menuscreensel", {12}, Source::Change, 11},
-      {"trueresponce", {3}, Source::Change, 1},  // a flag is bit 0
-      {"Image3", {2}, Source::Dump, 0},
-      {"Noiseshaper", {3}, Source::Change, 1},
-      {"Noiseshaper", {3}, Source::Dump, 0},     // the dump's noise shaper is on only at exactly 1
-      {"Noiseshaper", {1}, Source::Dump, 1},
-      {"geql", {}, Source::Change, 0},
+      {"delay.left", {117, 24}, Source::Change, 15000},
+      {"delay.left", {117}, Source::Change, 14976},  // one byte: the low part is 0
+      {"io.gainOffset", {60}, Source::Change, 0},
+      {"rta.page", {2}, Source::Change, 1},
+      {"rta.page", {0}, Source::Change, -1},      // no selection
+      {"screen.menu", {10}, Source::Change, 10},
+      {"screen.menu", {11}, Source::Change, 10},
+      {"screen.menu", {12}, Source::Change, 11},
+      {"geq.trueResponse", {3}, Source::Change, 1},  // a flag is bit 0
+      {"bypass.left", {2}, Source::Dump, 0},
+      {"io.noiseShaper", {3}, Source::Change, 1},
+      {"io.noiseShaper", {3}, Source::Dump, 0},     // the dump's noise shaper is on only at exactly 1
+      {"io.noiseShaper", {1}, Source::Dump, 1},
+      {"geq.left.band", {}, Source::Change, 0},
   };
   for (const Case& c : cases) {
-    const ParamEntry* e = findControl(c.name);
+    const ParamEntry* e = findByKey(c.name);
     ASSERT_NE(e, nullptr) << c.name;
     EXPECT_EQ(decode(*e, c.bytes, c.source), c.value) << c.name;
   }
@@ -109,9 +109,9 @@ TEST(Codec, IncomingBytesAsControlValues) {
 
 TEST(Codec, NamesAreUniqueAndAmbiguousOrUnknownNamesFindNothing) {
   std::set<std::string_view> names;
-  for (const ParamEntry& e : parameterMap()) EXPECT_TRUE(names.insert(e.name).second) << e.name;
-  EXPECT_EQ(findControl("wordclock"), nullptr);
-  EXPECT_EQ(findControl("scale"), nullptr);
+  for (const ParamEntry& e : parameterMap()) EXPECT_TRUE(names.insert(e.key).second) << e.key;
+  EXPECT_EQ(findByKey("wordclock"), nullptr);
+  EXPECT_EQ(findByKey("scale"), nullptr);
 }
 
 Bytes paramChange(const std::vector<std::uint8_t>& payload) {
@@ -130,23 +130,23 @@ TEST(Decoders, ParameterChangesResolveThroughTheMap) {
     int value;
   };
   const Case cases[] = {
-      {paramChange({0, 0, 40, 1, 0}), "geqr", 6, 0},              // right band 7 to +15 dB
-      {paramChange({1, 0, 12, 1, 17}), "PeqLeft.BwIndex", 9, 17},
-      {paramChange({1, 0, 24, 2, 3, 5}), "PeqLeft.Freq", 0, 389},
-      {paramChange({1, 0, 42, 2, 0, 1}), "PeqLeft.Freq", 9, 1},
-      {paramChange({1, 0, 62, 2, 0, 1}), "PeqRight.Freq", 9, 1},
-      {paramChange({5, 0, 11, 2, 117, 24}), "delayl", 0, 15000},
-      {paramChange({5, 0, 11, 1, 117, 24}), "delayl", 0, 14976},  // length 1: the second byte is not read
-      {paramChange({5, 0, 5, 1, 60}), "gain", 0, 0},
-      {paramChange({9, 0, 0, 1, 2}), "rtapage", 0, 1},
-      {paramChange({127, 0, 33, 1, 12}), "Menuscreensel", 0, 11},
+      {paramChange({0, 0, 40, 1, 0}), "geq.right.band", 6, 0},              // right band 7 to +15 dB
+      {paramChange({1, 0, 12, 1, 17}), "peq.left.bandwidth", 9, 17},
+      {paramChange({1, 0, 24, 2, 3, 5}), "peq.left.frequency", 0, 389},
+      {paramChange({1, 0, 42, 2, 0, 1}), "peq.left.frequency", 9, 1},
+      {paramChange({1, 0, 62, 2, 0, 1}), "peq.right.frequency", 9, 1},
+      {paramChange({5, 0, 11, 2, 117, 24}), "delay.left", 0, 15000},
+      {paramChange({5, 0, 11, 1, 117, 24}), "delay.left", 0, 14976},  // length 1: the second byte is not read
+      {paramChange({5, 0, 5, 1, 60}), "io.gainOffset", 0, 0},
+      {paramChange({9, 0, 0, 1, 2}), "rta.page", 0, 1},
+      {paramChange({127, 0, 33, 1, 12}), "screen.menu", 0, 11},
   };
   for (const Case& c : cases) {
     const auto change = decodeParamChange(c.message);
     ASSERT_TRUE(change);
     const auto value = resolve(*change);
     ASSERT_TRUE(value) << c.name;
-    EXPECT_EQ(value->ref.entry->name, c.name);
+    EXPECT_EQ(value->ref.entry->key, c.name);
     EXPECT_EQ(value->ref.index, c.index) << c.name;
     EXPECT_EQ(value->value, c.value) << c.name;
   }
@@ -223,20 +223,20 @@ TEST(Decoders, FullDumpFieldsInDumpOrder) {
   }
   auto valueOf = [&](std::string_view control, int index = 0) {
     for (const DumpValue& v : dump->values) {
-      if (v.ref.entry->name == control && v.ref.index == index) return v.value;
+      if (v.ref.entry->key == control && v.ref.index == index) return v.value;
     }
     ADD_FAILURE() << control;
     return -1;
   };
-  EXPECT_EQ(dump->values[0].ref.entry->name, "trueresponce");
-  EXPECT_EQ(dump->values[1].ref.entry->name, "geql");
-  EXPECT_EQ(dump->values[2].ref.entry->name, "geqr");
-  EXPECT_EQ(valueOf("geql"), 0);
-  EXPECT_EQ(valueOf("geqr"), 60);
-  EXPECT_EQ(valueOf("Noiseshaper"), 0);
-  EXPECT_EQ(valueOf("delayl"), 15000);
-  EXPECT_EQ(valueOf("gain"), 60 - d[314]);
-  EXPECT_EQ(valueOf("PeqRight.BandType", 9), d[181]);
+  EXPECT_EQ(dump->values[0].ref.entry->key, "geq.trueResponse");
+  EXPECT_EQ(dump->values[1].ref.entry->key, "geq.left.band");
+  EXPECT_EQ(dump->values[2].ref.entry->key, "geq.right.band");
+  EXPECT_EQ(valueOf("geq.left.band"), 0);
+  EXPECT_EQ(valueOf("geq.right.band"), 60);
+  EXPECT_EQ(valueOf("io.noiseShaper"), 0);
+  EXPECT_EQ(valueOf("delay.left"), 15000);
+  EXPECT_EQ(valueOf("io.gainOffset"), 60 - d[314]);
+  EXPECT_EQ(valueOf("peq.right.type", 9), d[181]);
   ASSERT_EQ(dump->deqBands.size(), 6u);
   EXPECT_EQ(dump->deqBands[0].attack, 0);
   EXPECT_EQ(dump->deqBands[0].mgain, d[189]);

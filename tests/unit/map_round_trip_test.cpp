@@ -49,7 +49,7 @@ TEST(MapRoundTrip, EverySentParameterComesBackFromTheDevice) {
     for (int i = 0; i < e.count; ++i) {
       const ParamRef ref{&e, i};
       const int value = someValue(e, i);
-      EXPECT_TRUE(deq.receive(changeMessage(ref, value)).empty()) << e.name;
+      EXPECT_TRUE(deq.receive(changeMessage(ref, value)).empty()) << e.key;
       int back = 0;
       if (ref.dumpOffset()) {
         const auto dump = decodeFullDump(deq.fullDump());
@@ -61,13 +61,13 @@ TEST(MapRoundTrip, EverySentParameterComesBackFromTheDevice) {
             found = true;
           }
         }
-        ASSERT_TRUE(found) << e.name << " " << i;
+        ASSERT_TRUE(found) << e.key << " " << i;
       } else {
         const auto bytes = deq.parameter(ref.module(), ref.offset());
-        ASSERT_FALSE(bytes.empty()) << e.name;
+        ASSERT_FALSE(bytes.empty()) << e.key;
         back = decode(e, bytes, Source::Change);
       }
-      EXPECT_EQ(back, value) << e.name << " " << i;
+      EXPECT_EQ(back, value) << e.key << " " << i;
       ++checked;
     }
   }
@@ -82,7 +82,7 @@ TEST(MapRoundTrip, TheDevicesOwnEditsDecodeToTheValueItStored) {
   ASSERT_TRUE(change);
   const auto value = resolve(*change);
   ASSERT_TRUE(value);
-  EXPECT_EQ(value->ref.entry->name, "delayl");
+  EXPECT_EQ(value->ref.entry->key, "delay.left");
   EXPECT_EQ(value->value, 15000);
   EXPECT_EQ(pairValue(deq.fullDump()[320], deq.fullDump()[321]), 15000);
 

@@ -60,18 +60,18 @@ TEST(ParameterMap, IoDelayAndBypass) {
 }
 
 TEST(ParameterMap, MenuScreenAnswersEveryOffset) {
-  for (int o : {0, 1, 99}) EXPECT_EQ(findParameter(127, static_cast<std::uint8_t>(o))->entry->name, "Menuscreensel");
+  for (int o : {0, 1, 99}) EXPECT_EQ(findParameter(127, static_cast<std::uint8_t>(o))->entry->key, "screen.menu");
   EXPECT_FALSE(findParameter(3, 0));
 }
 
 TEST(ParameterMap, ControlsByName) {
-  const auto* e = protocol::findControl("clksource");
+  const auto* e = protocol::findByKey("io.clockSource");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->module, 5);
   EXPECT_EQ(e->offset, 4);
-  EXPECT_EQ(protocol::findControl("sendmetervalues")->offset, 127);
-  EXPECT_EQ(protocol::findControl("pageselector")->module, protocol::kModuleScreenPage);
-  EXPECT_EQ(protocol::findControl("wordclock"), nullptr);
+  EXPECT_EQ(protocol::findByKey("meter.sendValues")->offset, 127);
+  EXPECT_EQ(protocol::findByKey("screen.page")->module, protocol::kModuleScreenPage);
+  EXPECT_EQ(protocol::findByKey("wordclock"), nullptr);
 }
 
 TEST(ParameterMap, NoAddressTwiceAndEveryDumpByteInsideTheDump) {

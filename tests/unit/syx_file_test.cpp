@@ -94,8 +94,8 @@ TEST(SettingFile, ChangesLandInTheKeptDumpAsTheDumpCarriesThem) {
       Bytes d = dump();
       const int value = e.pair() ? 1234 : (e.encoding == Encoding::Flag ? 1 : 3);
       const ValueBytes v = encode(e, value);
-      ASSERT_TRUE(applyChangeToDump(d, ref.module(), ref.offset(), v.first(), v.second())) << e.name;
-      EXPECT_EQ(controlValueInDump(d, ref.module(), ref.offset()), value) << e.name << " " << i;
+      ASSERT_TRUE(applyChangeToDump(d, ref.module(), ref.offset(), v.first(), v.second())) << e.key;
+      EXPECT_EQ(controlValueInDump(d, ref.module(), ref.offset()), value) << e.key << " " << i;
       EXPECT_EQ(d.size(), static_cast<std::size_t>(kDumpLength));
       EXPECT_EQ(d.back(), 0xF7);
     }
@@ -115,7 +115,7 @@ TEST(SettingFile, UnknownAddressesAndShortDumpsAreLeftAlone) {
     if (e.dump < 0) continue;
     const ParamRef ref{&e, e.count - 1};
     if (*ref.dumpOffset() + e.length() < 75) continue;
-    EXPECT_FALSE(applyChangeToDump(shortDump, ref.module(), ref.offset(), 1, 1)) << e.name;
+    EXPECT_FALSE(applyChangeToDump(shortDump, ref.module(), ref.offset(), 1, 1)) << e.key;
   }
   EXPECT_EQ(shortDump, shortBefore);
   EXPECT_EQ(d, before);

@@ -1,9 +1,10 @@
 // The control registry: every control that carries a parameter is bound
-// once, by its name in the map, with that parameter's address; an incoming
+// once, by its key in the map, with that parameter's address; an incoming
 // change reaches its control through the registry, and the control's own
 // handler then runs without sending anything back.
 
 #include <set>
+#include <utility>
 
 #include <QtTest>
 
@@ -54,21 +55,49 @@ void ControlRegistryTest::everyBoundControlOnceWithItsAddress() {
 
 void ControlRegistryTest::everyControlOfTheMapThatExistsIsBound() {
   Harness h;
-  for (const protocol::ParamEntry& e : protocol::parameterMap()) {
-    const QString name = QString::fromLatin1(e.name.data(), qsizetype(e.name.size()));
-    if (e.count > 1) {
-      // A block: its controls carry the block's name and a number.
-      for (int i = 0; i < e.count; ++i) {
-        if (!h.f().findChild<QWidget*>(name + QString::number(i))) continue;
-        QVERIFY2(h.f().registry().control(e, i) == h.f().findChild<QWidget*>(name + QString::number(i)),
-                 qPrintable(name + QString::number(i)));
-      }
-      continue;
+  // Each map row with a control, and that control's object name (a block's
+  // controls carry the name and a number).
+  const std::pair<const char*, const char*> rows[] = {
+      {"eq.sideShown", "linksrechts"},       {"geq.trueResponse", "trueresponce"},
+      {"geq.left.band", "geql"},             {"geq.right.band", "geqr"},
+      {"geq.left.gain", "MyShape1"},         {"geq.right.gain", "MyShape2"},
+      {"deq.band.gain", "Deq_gain"},         {"io.input", "input"},
+      {"io.digitalOutput", "digout"},        {"io.rtaInput", "rtainput"},
+      {"io.clockSource", "clksource"},       {"io.gainOffset", "gain"},
+      {"io.digitalOutputType", "digitype"},  {"io.noiseShaper", "Noiseshaper"},
+      {"io.dither", "Dither"},               {"delay.path", "Delaypath"},
+      {"delay.units", "DelayUnits"},         {"delay.left", "delayl"},
+      {"delay.right", "delayr"},             {"delay.temperature", "temp"},
+      {"util.noiseGain", "noisegain"},       {"fbd.maxDepth", "fbdmaxdepth"},
+      {"fbd.sensitivity", "fbdsensitivity"}, {"fbd.threshold", "fbdtreshhold"},
+      {"bypass.left.all", "allbypassedl"},   {"bypass.right.all", "allbypassedr"},
+      {"rta.page", "rtapage"},               {"rta.channels", "rtachannels"},
+      {"rta.levelMax", "levelmax"},          {"rta.rtaMax", "rtamax"},
+      {"rta.range", "RTArange"},             {"rta.noiseCorrection", "Noisecorrect"},
+      {"rta.micInput", "Micinput"},          {"rta.autoLevel", "autolevel"},
+      {"rta.rate", "rtaRate"},               {"rta.peakRate", "Peakrate"},
+      {"rta.lineSensitivity", "linesensi"},  {"rta.micSensitivity", "micsensi"},
+      {"rta.phantomPower", "phantom"},       {"memory.sourceChannel", "sourcechannel"},
+      {"memory.preset", "presetmemory"},     {"memory.module", "MEMMODULE"},
+      {"memory.compareModule", "CompareModule"}, {"memory.compareAll", "CompareAll"},
+      {"memory.geqRecallMode", "GEQRecallMode"}, {"meter.page", "meterpage"},
+      {"meter.input", "meterinput"},         {"meter.weighting", "Meterweight"},
+      {"meter.sendValues", "sendmetervalues"}, {"screen.menu", "Menuscreensel"},
+      {"screen.page", "pageselector"},
+  };
+  for (const auto& [key, objectName] : rows) {
+    const protocol::ParamEntry* e = protocol::findByKey(key);
+    QVERIFY2(e, key);
+    for (int i = 0; i < e->count; ++i) {
+      const QString name = e->count > 1 ? objectName + QString::number(i) : QString(objectName);
+      QWidget* w = h.f().findChild<QWidget*>(name);
+      QVERIFY2(w, qPrintable(name));
+      QVERIFY2(h.f().registry().control(*e, i) == w, qPrintable(name));
     }
-    QWidget* w = h.f().findChild<QWidget*>(name);
-    if (!w) continue;  // a page still to come, or a band-record field
-    QVERIFY2(h.f().registry().control(e) == w, qPrintable(name));
   }
+  // The bypass flags are bound to the module pictures of their page.
+  QVERIFY(h.f().registry().control(*protocol::findByKey("bypass.left"), 0));
+  QVERIFY(h.f().registry().control(*protocol::findByKey("bypass.right"), 5));
 }
 
 void ControlRegistryTest::unknownOrRepeatedBindingsAreErrors() {
@@ -76,9 +105,9 @@ void ControlRegistryTest::unknownOrRepeatedBindingsAreErrors() {
   pages::ControlRegistry registry;
   QWidget a, b;
   QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.bind(&a, "no such control"));
-  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.bind(&a, "geql", 31));
-  registry.bind(&a, "phantom");
-  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.bind(&b, "phantom"));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.bind(&a, "geq.left.band", 31));
+  registry.bind(&a, "rta.phantomPower");
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.bind(&b, "rta.phantomPower"));
 }
 
 void ControlRegistryTest::incomingChangesReachTheirControls() {

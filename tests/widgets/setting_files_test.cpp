@@ -296,7 +296,7 @@ void SettingFilesTest::sendsTheSettingInMapOrderAndReportsDifferences() {
   answer[13] = 8;
   h.receive(0, answer);
   QCOMPARE(reports.size(), 1);
-  QVERIFY2(reports[0].contains("1 parameter") && reports[0].contains("geql 1: sent 7, the device has 8"),
+  QVERIFY2(reports[0].contains("1 parameter") && reports[0].contains("geq.left.band 1: sent 7, the device has 8"),
            qPrintable(reports[0]));
   h.receive(0, answer);  // a later dump is no answer to it
   QCOMPARE(reports.size(), 1);
