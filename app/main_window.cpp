@@ -169,8 +169,8 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   palette.setColor(QPalette::Window, kBackground);
   setPalette(palette);
   for (QWidget* w : findChildren<QWidget*>()) {
-    if (qobject_cast<state::TMySelect*>(w) || qobject_cast<state::TMyCheckBox*>(w) ||
-        qobject_cast<state::TMyTrackBar*>(w) || w->objectName().startsWith("Panel")) {
+    if (qobject_cast<state::ChoiceGroup*>(w) || qobject_cast<state::BoundCheckBox*>(w) ||
+        qobject_cast<state::BoundSlider*>(w) || w->objectName().startsWith("Panel")) {
       w->setAutoFillBackground(true);
     }
   }
@@ -234,7 +234,7 @@ void TForm1::buildPages() {
   }
   connect(linksPage().updateall, &QPushButton::clicked, this, [this] { peqPage().updateallClick(); });
 
-  MyPanel1 = named(new state::TMyPanel(page(kPageLinks)), "MyPanel1");
+  MyPanel1 = named(new state::TiledPanel(page(kPageLinks)), "MyPanel1");
   MyPanel1->setGeometry(16, 60, 300, 200);
 
   buildMidiSettings(page(kPageMidiSettings));
@@ -244,7 +244,7 @@ void TForm1::buildPages() {
 void TForm1::buildStrip() {
   strip_ = std::make_unique<PresetStrip>(central_, *this);
   linksrechts = context_.bound(strip_->linksrechts, "eq.sideShown");
-  connect(linksrechts, &state::TMySelect::clicked, this, [this] { linksrechtsClick(); });
+  connect(linksrechts, &state::ChoiceGroup::clicked, this, [this] { linksrechtsClick(); });
   // The side shown can also change from the device (its mode message).
   connect(&channelMode_, &state::ChannelMode::shownSideChanged, linksrechts,
           [this](int side) { linksrechts->setItemIndex(side); });
@@ -701,7 +701,7 @@ void TForm1::Timer2Timer() {
   if (PageControl1->currentIndex() == kPageInfo) PageControl1->setCurrentIndex(kPageMidiSettings);
 }
 
-void TForm1::checkimage(state::TMyCheckImage* img, bool aan) { img->setChecked(aan); }
+void TForm1::checkimage(state::CheckPicture* img, bool aan) { img->setChecked(aan); }
 
 void TForm1::linksrechtsClick() {
   const int side = linksrechts->ItemIndex();

@@ -173,7 +173,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   // Dual Mono; tells the device too.
   void linksrechtsClick();
   // Sets a check image's state and picture; sends nothing.
-  void checkimage(state::TMyCheckImage* img, bool aan);
+  void checkimage(state::CheckPicture* img, bool aan);
 
   // The name the desktop shows for the program (not the window caption).
   static QString applicationTitle();
@@ -227,14 +227,14 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   QCheckBox* CheckBox1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QPushButton* btnSendSysEx = nullptr;
-  state::TMyImage* MyImage1 = nullptr;
+  state::PictureBox* MyImage1 = nullptr;
   QPlainTextEdit* infoText = nullptr;
-  state::TMySelect* linksrechts = nullptr;
+  state::ChoiceGroup* linksrechts = nullptr;
   QPushButton* clone = nullptr;
   QLabel* presetname = nullptr;
   QComboBox* ComboBox1 = nullptr;
   QComboBox* ComboBox2 = nullptr;
-  state::TMyPanel* MyPanel1 = nullptr;
+  state::TiledPanel* MyPanel1 = nullptr;
 
   // The previous full dump, for Dump Compare.
   midi::Bytes DumpCopy;

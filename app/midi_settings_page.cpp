@@ -59,7 +59,7 @@ MidiSettingsPage::MidiSettingsPage(QWidget* p) {
   btnSendSysEx = named(new QPushButton("Send", p), "btnSendSysEx");
   btnSendSysEx->setGeometry(-200, -200, 75, 25);
 
-  MyImage1 = named(new state::TMyImage(p), "MyImage1");
+  MyImage1 = named(new state::PictureBox(p), "MyImage1");
   MyImage1->setGeometry(700, 8, 14, 15);
   MyImage1->setPicture(state::bandKnobPicture(MyImage1->devicePixelRatioF()));
   MyImage1->hide();

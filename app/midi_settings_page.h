@@ -19,7 +19,7 @@ class QWidget;
 class TrafficLog;
 
 namespace state {
-class TMyImage;
+class PictureBox;
 }
 
 namespace app {
@@ -47,7 +47,7 @@ class MidiSettingsPage {
   QCheckBox* CheckBox1;  // "Show All"
   QPlainTextEdit* Memo1;
   QPushButton* btnSendSysEx;
-  state::TMyImage* MyImage1;
+  state::PictureBox* MyImage1;
 };
 
 }  // namespace app

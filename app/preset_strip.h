@@ -18,7 +18,7 @@ class EditorHost;
 }
 
 namespace state {
-class TMySelect;
+class ChoiceGroup;
 }
 
 namespace app {
@@ -39,7 +39,7 @@ class PresetStrip {
   // Program Change on the device's channel, then the data request.
   void ComboBox2Change(int index);
 
-  state::TMySelect* linksrechts;
+  state::ChoiceGroup* linksrechts;
   QPushButton* clone;
   QLabel* presetname;
   QComboBox* ComboBox1;  // "Show Preset"

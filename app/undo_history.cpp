@@ -70,13 +70,13 @@ UndoHistory::~UndoHistory() {
 void UndoHistory::seedFromControls() {
   for (const auto& [ref, widget] : registry_.bindings()) {
     std::optional<int> value;
-    if (auto* select = qobject_cast<state::TMySelect*>(widget)) {
+    if (auto* select = qobject_cast<state::ChoiceGroup*>(widget)) {
       if (select->ItemIndex() >= 0) value = select->ItemIndex();
     } else if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
       value = slider->value();
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       value = button->isChecked() ? 1 : 0;
-    } else if (auto* image = qobject_cast<state::TMyCheckImage*>(widget)) {
+    } else if (auto* image = qobject_cast<state::CheckPicture*>(widget)) {
       value = image->Checked() ? 1 : 0;
     }
     if (value) seed(ref, *value);
@@ -166,13 +166,13 @@ void UndoHistory::applyToControl(std::uint8_t module, std::uint8_t offset, const
   }
   // Parameters the device never changes by itself still have a control.
   QWidget* w = registry_.control(*ref->entry, ref->index);
-  if (auto* select = qobject_cast<state::TMySelect*>(w)) {
+  if (auto* select = qobject_cast<state::ChoiceGroup*>(w)) {
     select->setItemIndex(value);
   } else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
     slider->setValue(value);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setChecked(value != 0);
-  } else if (auto* image = qobject_cast<state::TMyCheckImage*>(w)) {
+  } else if (auto* image = qobject_cast<state::CheckPicture*>(w)) {
     image->setChecked(value != 0);
   }
 }

@@ -26,7 +26,7 @@ struct Editor : bench::BenchEditor {
 void BM_BandMoveHandler(benchmark::State& state) {
   Editor editor(state.range(0) != 0, state.range(1) != 0);
   auto& geq = editor.form.geqPage();
-  state::TMyShape* fader = geq.fader(7);
+  state::MouseShape* fader = geq.fader(7);
   state::ShiftState left;
   left.left = true;
   std::int64_t n = 0;
@@ -48,7 +48,7 @@ BENCHMARK(BM_BandMoveHandler)
 
 void BM_BandMouseMoveEvent(benchmark::State& state) {
   Editor editor(true, false);
-  state::TMyShape* fader = editor.form.geqPage().fader(20);
+  state::MouseShape* fader = editor.form.geqPage().fader(20);
   std::int64_t n = 0;
   bench::Wire wire(state);
   editor.countInto(wire);

@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   geq.stereolink->setChecked(false);
   window.PageControl1->setCurrentIndex(app::kPageGeq);
   QApplication::processEvents();
-  state::TMyShape* fader = geq.fader(20);
+  state::MouseShape* fader = geq.fader(20);
 
   std::mt19937 random(2496);
   std::uniform_int_distribution<int> pauseUs(4000, 14000);

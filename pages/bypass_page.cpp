@@ -24,13 +24,13 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
   for (int k = 1; k <= kModules; ++k) {
     const int channel = k <= 6 ? 0 : 1, m = (k - 1) % 6;
     const int x = 40 + channel * 400 + (m % 2) * 180, y = 24 + (m / 2) * 112;
-    auto* img = new state::TMyImage(page);
+    auto* img = new state::PictureBox(page);
     img->setObjectName(QString("Image%1").arg(k + 2));
     img->setGeometry(x, y, 126, 80);
     img->setPicture(state::modulePicture(m + 1, img->devicePixelRatioF()));
     img->MData = static_cast<std::uint8_t>(k);
     context.registry.bind(img, kBlocks[channel], m);
-    connect(img, &state::TMyImage::clicked, this, [this, k] { bypassone(k); });
+    connect(img, &state::PictureBox::clicked, this, [this, k] { bypassone(k); });
     auto* name = new QLabel(kModuleNames[m], page);
     name->setObjectName(QString("Label%1").arg(k + 78));
     name->setProperty("Tag", k);
@@ -50,7 +50,7 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
   allbypassedr = context.bound(addCheckBox(page, "allbypassedr", "All Bypassed", {440, 398, 140, 20}), "bypass.right.all");
   channels_ = {Channel{BitBtn1, allbypassedl, 1}, Channel{BitBtn2, allbypassedr, 7}};
 
-  byplink = new state::TMyCheckImage(page);
+  byplink = new state::CheckPicture(page);
   byplink->setObjectName("byplink");
   byplink->setGeometry(360, 430, 15, 15);
   byplink->setChecked(true);
@@ -62,7 +62,7 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
   connect(allbypassedl, &QCheckBox::toggled, this, [this] { BitBtn1Click(allbypassedl); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(BitBtn2); });
   connect(allbypassedr, &QCheckBox::toggled, this, [this] { BitBtn2Click(allbypassedr); });
-  connect(byplink, &state::TMyImage::clicked, this, [this] { byplinkClick(); });
+  connect(byplink, &state::PictureBox::clicked, this, [this] { byplinkClick(); });
   connect(&context.channelMode, &state::ChannelMode::modeChanged, this, [this](int mode) { applyLayout(mode); });
   context.registry.setHandler(protocol::Received::Bypass, [this](const protocol::ParamRef& ref, int value) {
     setBypassed(ref.offset(), value != 0);

@@ -39,21 +39,21 @@ class BypassPage final : public QObject, public EditorPage {
   // A click on one channel reaches the other one too.
   bool linked() const;
 
-  state::TMyImage* image(int k) const { return images_.at(static_cast<std::size_t>(k - 1)); }
+  state::PictureBox* image(int k) const { return images_.at(static_cast<std::size_t>(k - 1)); }
   QLabel* label(int k) const { return labels_.at(static_cast<std::size_t>(k - 1)); }
 
-  state::TMyImage* Image20;  // background
+  state::PictureBox* Image20;  // background
   QPushButton* BitBtn1;
   QPushButton* BitBtn2;
-  state::TMyCheckBox* allbypassedl;
-  state::TMyCheckBox* allbypassedr;
-  state::TMyCheckImage* byplink;
+  state::BoundCheckBox* allbypassedl;
+  state::BoundCheckBox* allbypassedr;
+  state::CheckPicture* byplink;
   QLabel* byplinkLabel;
 
  private:
   struct Channel {
     QPushButton* button;
-    state::TMyCheckBox* box;
+    state::BoundCheckBox* box;
     int first;  // its first module
   };
   void allBypass(int channel, QObject* sender);
@@ -64,7 +64,7 @@ class BypassPage final : public QObject, public EditorPage {
   void send(const char* block, int index, bool value);
 
   PageContext& context_;
-  std::array<state::TMyImage*, kModules> images_{};
+  std::array<state::PictureBox*, kModules> images_{};
   std::array<QLabel*, kModules> labels_{};
   std::array<Channel, 2> channels_{};
   bool mirroring_ = false;  // a "Bypass All" is being mirrored to the other channel

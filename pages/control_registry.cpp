@@ -27,7 +27,7 @@ const ParamEntry& ControlRegistry::bind(QWidget* control, std::string_view key, 
   }
   if (auto* bound = dynamic_cast<state::BoundParameter*>(control)) {
     bound->bind(e.module, e.offsetOf(index));
-    bound->MLen = e.pair() ? 1 : 0;
+    bound->pairFlag = e.pair() ? 1 : 0;
   }
   return e;
 }
@@ -72,7 +72,7 @@ void ControlRegistry::apply(const ParamRef& ref, int value, Origin origin) const
   switch (kind) {
     case Received::ItemIndex:
     case Received::MenuScreen:
-      if (auto* select = qobject_cast<state::TMySelect*>(w)) select->setItemIndex(value);
+      if (auto* select = qobject_cast<state::ChoiceGroup*>(w)) select->setItemIndex(value);
       break;
     case Received::Position:
       if (auto* slider = qobject_cast<QAbstractSlider*>(w)) slider->setValue(value);
@@ -82,7 +82,7 @@ void ControlRegistry::apply(const ParamRef& ref, int value, Origin origin) const
       if (auto* box = qobject_cast<QAbstractButton*>(w)) box->setChecked(value != 0);
       break;
     case Received::CheckImage:
-      if (auto* image = qobject_cast<state::TMyCheckImage*>(w)) image->setChecked(value != 0);
+      if (auto* image = qobject_cast<state::CheckPicture*>(w)) image->setChecked(value != 0);
       break;
     default:
       break;  // a page's own kind without its page

@@ -31,8 +31,8 @@ constexpr UnitSpec kUnits[] = {
     {145.518, " m", " m", "C", "Time =", false},
 };
 
-state::TMyTrackBar* addTrackBar(QWidget* parent, const char* name, int maximum, int position, QRect geometry) {
-  auto* bar = new state::TMyTrackBar(Qt::Horizontal, parent);
+state::BoundSlider* addTrackBar(QWidget* parent, const char* name, int maximum, int position, QRect geometry) {
+  auto* bar = new state::BoundSlider(Qt::Horizontal, parent);
   bar->setObjectName(name);
   bar->setGeometry(geometry);
   bar->setRange(0, maximum);
@@ -120,7 +120,7 @@ DelayPage::DelayPage(QWidget* page, PageContext& context) : context_(context) {
   connect(delayr, &QSlider::valueChanged, this,
           [this] { delayChange(right_, left_, -1, right_.move.take(delayr->value())); });
   connect(temp, &QSlider::valueChanged, this, [this] { tempChange(); });
-  connect(DelayUnits, &state::TMySelect::clicked, this, [this] { DelayUnitsClick(); });
+  connect(DelayUnits, &state::ChoiceGroup::clicked, this, [this] { DelayUnitsClick(); });
   connect(locksliders, &QCheckBox::toggled, this, [this] { lockslidersClick(); });
   connect(MaskEdit1, &QLineEdit::textChanged, this, [this] { MaskEdit1Change(); });
   connect(MaskEdit2, &QLineEdit::textChanged, this, [this] { MaskEdit2Change(); });
@@ -209,7 +209,7 @@ void DelayPage::lockslidersClick() { DelayLockOffset = delayr->value() - delayl-
 void DelayPage::MaskEdit1Change() { entryChange(MaskEdit1, delayl); }
 void DelayPage::MaskEdit2Change() { entryChange(MaskEdit2, delayr); }
 
-void DelayPage::entryChange(QLineEdit* edit, state::TMyTrackBar* slider) {
+void DelayPage::entryChange(QLineEdit* edit, state::BoundSlider* slider) {
   constexpr double kMaxMs = 300;
   const double ms = entryValue(edit->text());
   // Showing the limit runs this handler again, which sets the slider to the end.

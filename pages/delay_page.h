@@ -42,13 +42,13 @@ class DelayPage final : public QObject, public EditorPage {
   void MaskEdit1Change();
   void MaskEdit2Change();
 
-  state::TMyImage* Image21;  // background
-  state::TMyTrackBar* delayl;
-  state::TMyTrackBar* delayr;
-  state::TMyTrackBar* temp;
-  state::TMySelect* DelayUnits;
-  state::TMySelect* Delaypath;
-  state::TMyCheckBox* locksliders;
+  state::PictureBox* Image21;  // background
+  state::BoundSlider* delayl;
+  state::BoundSlider* delayr;
+  state::BoundSlider* temp;
+  state::ChoiceGroup* DelayUnits;
+  state::ChoiceGroup* Delaypath;
+  state::BoundCheckBox* locksliders;
   QLineEdit* MaskEdit1;
   QLineEdit* MaskEdit2;
   QLabel* StaticText73;  // left delay in the unit
@@ -82,14 +82,14 @@ class DelayPage final : public QObject, public EditorPage {
     }
   };
   struct Side {
-    state::TMyTrackBar* slider;
+    state::BoundSlider* slider;
     QLabel* text;
     QLabel* converted;
     std::uint8_t state::RemoteStateRecord::* focused;
     UserMove move;
   };
   void delayChange(Side& side, Side& partner, int lockSign, bool userMove);
-  void entryChange(QLineEdit* edit, state::TMyTrackBar* slider);
+  void entryChange(QLineEdit* edit, state::BoundSlider* slider);
   void send(QWidget* control, int value);
   // Runs `rerun` with sending suppressed, then restores what was there.
   template <typename F>

@@ -13,9 +13,9 @@ namespace {
 const char* const kHeaders[DeqPage::kGridColumns] = {"Deq nr", "M-Gain", "Treshold", "Ratio", "Attack",
                                                      "Release", "Mode",  "Frequency", "BW"};
 
-state::TMyTrackBar* addSlider(QWidget* parent, const char* name, QRect geometry, int maximum, int tick,
+state::BoundSlider* addSlider(QWidget* parent, const char* name, QRect geometry, int maximum, int tick,
                               int position = 0) {
-  auto* slider = new state::TMyTrackBar(Qt::Horizontal, parent);
+  auto* slider = new state::BoundSlider(Qt::Horizontal, parent);
   slider->setObjectName(name);
   slider->setGeometry(geometry);
   slider->setRange(0, maximum);
@@ -34,7 +34,7 @@ QString text(std::optional<std::string_view> label, int v) {
 
 DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands_(context.bands) {
   connect(&context.incoming, &IncomingRecords::dumpApplied, this, &DeqPage::applyDump);
-  auto* Image18 = new state::TMyImage(page);  // covers the page; nothing draws on it
+  auto* Image18 = new state::PictureBox(page);  // covers the page; nothing draws on it
   Image18->setObjectName("Image18");
   Image18->setGeometry(0, -3, 786, 477);
   Image18->lower();
@@ -85,7 +85,7 @@ void DeqPage::setCell(int column, int row, const QString& text) {
 }
 
 void DeqPage::updateDEQrow(int b, bool moveSlider) {
-  state::Deqrec* band = bands_.deqBand(b);
+  state::DeqBand* band = bands_.deqBand(b);
   if (!band) return;
   const state::DeqDerived known = state::refreshDerived(*band);
   const int row = b + 1;
@@ -93,7 +93,7 @@ void DeqPage::updateDEQrow(int b, bool moveSlider) {
   // The readout belongs to the band the slider edits.
   if (b == bands_.SelectedDeqBand) StaticText7->setText(cell(1, row));
   if (moveSlider) Deq_gain->setValue(60 - band->mgain);
-  setCell(2, row, "-" + code(band->treshold) + " dB");
+  setCell(2, row, "-" + code(band->threshold) + " dB");
   setCell(3, row, QString::fromStdString(band->sratio));
   setCell(4, row, known.attackKnown ? state::fixedText(band->rattack, 2) + "ms" : code(band->attack));
   setCell(5, row, state::fixedText(band->rrelease, 1) + "ms");
@@ -110,9 +110,9 @@ void DeqPage::applyDump(const protocol::FullDump& dump) {
   }
   for (std::size_t b = 0; b < dump.deqBands.size(); ++b) {
     const protocol::DeqBandRecord& r = dump.deqBands[b];
-    state::Deqrec& band = bands_.DeqBands[b];
+    state::DeqBand& band = bands_.DeqBands[b];
     band.mgain = static_cast<std::uint8_t>(r.mgain);
-    band.treshold = static_cast<std::uint8_t>(r.treshold);
+    band.threshold = static_cast<std::uint8_t>(r.threshold);
     band.ratio = static_cast<std::uint8_t>(r.ratio);
     band.attack = static_cast<std::uint8_t>(r.attack);
     band.release = static_cast<std::uint8_t>(r.release);
@@ -125,7 +125,7 @@ void DeqPage::applyDump(const protocol::FullDump& dump) {
 
 void DeqPage::Deq_gainChange() {
   const int position = Deq_gain->value();
-  state::Deqrec* band = bands_.selectedDeqBand();
+  state::DeqBand* band = bands_.selectedDeqBand();
   if (!band) return;
   band->mgain = static_cast<std::uint8_t>(60 - position);
   context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("deq.band.gain"), bands_.SelectedDeqBand}, position);

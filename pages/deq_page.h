@@ -31,15 +31,15 @@ class DeqPage final : public QObject, public EditorPage {
   QString cell(int column, int row) const;
 
   QTableWidget* DEQGrid;
-  state::TMyTrackBar* Deq_gain;
+  state::BoundSlider* Deq_gain;
   QLabel* StaticText7;  // gain of the selected band
-  state::TMyTrackBar* DEQ_Treshold;
-  state::TMyTrackBar* DEQ_Attack;
-  state::TMyTrackBar* DEQ_Release;
-  state::TMyTrackBar* DEQ_Freq;
-  state::TMyTrackBar* DEQ_BW;
-  state::TMySelect* MySelect1;
-  state::TMySelect* MySelect2;
+  state::BoundSlider* DEQ_Treshold;
+  state::BoundSlider* DEQ_Attack;
+  state::BoundSlider* DEQ_Release;
+  state::BoundSlider* DEQ_Freq;
+  state::BoundSlider* DEQ_BW;
+  state::ChoiceGroup* MySelect1;
+  state::ChoiceGroup* MySelect2;
 
  private:
   void setCell(int column, int row, const QString& text);

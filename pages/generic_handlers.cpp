@@ -14,33 +14,33 @@ constexpr int kWordClockItem = 4;  // "WClck"
 
 }  // namespace
 
-void GenericHandlers::setClockControls(state::TMySelect* clksource, state::TMySelect* input,
-                                       state::TMyCheckBox* wordclock) {
+void GenericHandlers::setClockControls(state::ChoiceGroup* clksource, state::ChoiceGroup* input,
+                                       state::BoundCheckBox* wordclock) {
   clksource_ = clksource;
   input_ = input;
   wordclock_ = wordclock;
 }
 
-void GenericHandlers::bindSelect(state::TMySelect* select) {
-  QObject::connect(select, &state::TMySelect::clicked, select, [this](state::TMySelect* s) { MySelectClick(s); });
+void GenericHandlers::bindSelect(state::ChoiceGroup* select) {
+  QObject::connect(select, &state::ChoiceGroup::clicked, select, [this](state::ChoiceGroup* s) { MySelectClick(s); });
 }
 
-void GenericHandlers::bindCheckBox(state::TMyCheckBox* box) {
+void GenericHandlers::bindCheckBox(state::BoundCheckBox* box) {
   QObject::connect(box, &QCheckBox::toggled, box, [this, box] { MycheckboxClick(box); });
 }
 
 void GenericHandlers::MySelectClick(QObject* sender) {
-  auto* select = qobject_cast<state::TMySelect*>(sender);
+  auto* select = qobject_cast<state::ChoiceGroup*>(sender);
   if (!select) return;
-  const auto ref = protocol::findParameter(select->MModnr, select->MOffset);
+  const auto ref = protocol::findParameter(select->paramModule, select->paramOffset);
   if (!ref || !ref->entry->sent) return;
   protocol::ParamChangeRecord& change = host_.ParamChange();
   const int index = select->ItemIndex();
   // With nothing selected the value byte keeps what it held.
   const protocol::ValueBytes v = protocol::encode(*ref->entry, index >= 0 ? index : change.Value);
   change.Value = v.first();
-  change.Module = select->MModnr;
-  change.Offset = select->MOffset;
+  change.Module = select->paramModule;
+  change.Offset = select->paramOffset;
 
   if (ref->entry->encoding == protocol::Encoding::ScreenPage && menuScreen_ && menuScreen_->ItemIndex() >= 0) {
     // The screen page goes to the module of the menu screen chosen.
@@ -52,20 +52,20 @@ void GenericHandlers::MySelectClick(QObject* sender) {
     if (wordclock_) wordclock_->setChecked(change.Value == kWordClockItem);
   }
 
-  change.Len = select->MLen == 0 ? 1 : 2;
+  change.Len = select->pairFlag == 0 ? 1 : 2;
   host_.sendsysex();
 }
 
 void GenericHandlers::MycheckboxClick(QObject* sender) {
-  auto* box = qobject_cast<state::TMyCheckBox*>(sender);
+  auto* box = qobject_cast<state::BoundCheckBox*>(sender);
   if (!box) return;
-  const auto ref = protocol::findParameter(box->MModnr, box->MOffset);
+  const auto ref = protocol::findParameter(box->paramModule, box->paramOffset);
   if (!ref || !ref->entry->sent) return;
   protocol::ParamChangeRecord& change = host_.ParamChange();
   change.Value = protocol::encode(*ref->entry, box->isChecked()).first();
-  change.Module = box->MModnr;
-  change.Offset = box->MOffset;
-  change.Len = box->MLen == 0 ? 1 : 2;
+  change.Module = box->paramModule;
+  change.Offset = box->paramOffset;
+  change.Len = box->pairFlag == 0 ? 1 : 2;
   host_.sendsysex();
 }
 
@@ -75,17 +75,17 @@ void GenericHandlers::wordclockClick(QObject* sender) {
   clksource_->setItemIndex(kWordClockItem);
 }
 
-state::TMySelect* addSelect(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
+state::ChoiceGroup* addSelect(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
                             int columns, QRect geometry, int index) {
-  auto* select = new state::TMySelect(caption, items, columns, parent);
+  auto* select = new state::ChoiceGroup(caption, items, columns, parent);
   select->setObjectName(name);
   select->setGeometry(geometry);
   select->setItemIndex(index);
   return select;
 }
 
-state::TMyCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-  auto* box = new state::TMyCheckBox(caption, parent);
+state::BoundCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+  auto* box = new state::BoundCheckBox(caption, parent);
   box->setObjectName(name);
   box->setGeometry(geometry);
   return box;
@@ -126,8 +126,8 @@ QTableWidget* addTextGrid(QWidget* parent, const char* name, int rows, int colum
   return grid;
 }
 
-state::TMyImage* addPageBackground(QWidget* page, const char* name) {
-  auto* image = new state::TMyImage(page);
+state::PictureBox* addPageBackground(QWidget* page, const char* name) {
+  auto* image = new state::PictureBox(page);
   image->setObjectName(name);
   image->setGeometry(0, 0, 794, 480);
   image->setPicture(state::pageBackground(image->size(), image->devicePixelRatioF()));

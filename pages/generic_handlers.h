@@ -28,27 +28,27 @@ class GenericHandlers {
   void wordclockClick(QObject* sender);
 
   // Runs MySelectClick / MycheckboxClick whenever the control's value changes.
-  void bindSelect(state::TMySelect* select);
-  void bindCheckBox(state::TMyCheckBox* box);
+  void bindSelect(state::ChoiceGroup* select);
+  void bindCheckBox(state::BoundCheckBox* box);
 
   // The controls the special cases look at.
-  void setMenuScreen(state::TMySelect* Menuscreensel) { menuScreen_ = Menuscreensel; }
-  void setClockControls(state::TMySelect* clksource, state::TMySelect* input, state::TMyCheckBox* wordclock);
+  void setMenuScreen(state::ChoiceGroup* Menuscreensel) { menuScreen_ = Menuscreensel; }
+  void setClockControls(state::ChoiceGroup* clksource, state::ChoiceGroup* input, state::BoundCheckBox* wordclock);
 
  private:
   EditorHost& host_;
-  state::TMySelect* menuScreen_ = nullptr;
-  state::TMySelect* clksource_ = nullptr;
-  state::TMySelect* input_ = nullptr;
-  state::TMyCheckBox* wordclock_ = nullptr;
+  state::ChoiceGroup* menuScreen_ = nullptr;
+  state::ChoiceGroup* clksource_ = nullptr;
+  state::ChoiceGroup* input_ = nullptr;
+  state::BoundCheckBox* wordclock_ = nullptr;
 };
 
 // A radio group named `name` at `geometry` on `parent`, with `index`
 // selected. Bind it through the control registry when it carries a
 // parameter.
-state::TMySelect* addSelect(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
+state::ChoiceGroup* addSelect(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
                             int columns, QRect geometry, int index);
-state::TMyCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry);
+state::BoundCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry);
 
 // A text named `name` at `geometry` on `parent`.
 QLabel* addText(QWidget* parent, const char* name, const QString& text, QRect geometry,
@@ -60,6 +60,6 @@ QTableWidget* addTextGrid(QWidget* parent, const char* name, int rows, int colum
                           bool fixedFirstColumn);
 
 // A picture filling `page` behind its controls.
-state::TMyImage* addPageBackground(QWidget* page, const char* name);
+state::PictureBox* addPageBackground(QWidget* page, const char* name);
 
 }  // namespace pages

@@ -103,7 +103,7 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
       leftGain_(ControlRegistry::entry("geq.left.gain")),
       rightGain_(ControlRegistry::entry("geq.right.gain")) {
   GeqValues.fill(kFlat);
-  Image2 = new state::TMyImage(page);
+  Image2 = new state::PictureBox(page);
   Image2->setObjectName("Image2");
   Image2->setGeometry(0, 0, kPageWidth, kPageHeight);
   Image2->setPicture(state::pageBackground(Image2->size(), Image2->devicePixelRatioF()));
@@ -162,20 +162,20 @@ void GeqPage::buildBands(QWidget* page, ControlRegistry& registry) {
       const int tag = 2 * (i - 1) + side;
       const QString suffix = QString::number(i - 1);
 
-      auto* marker = new state::TMyImage(page);
+      auto* marker = new state::PictureBox(page);
       marker->setObjectName((left ? "geqlpic" : "geqrpic") + suffix);
       marker->setGeometry(b + 6, left ? 105 : 330, 14, 15);
       marker->setPicture(state::bandKnobPicture(marker->devicePixelRatioF()));
       marker->bind(bands.module, static_cast<std::uint8_t>(offset));
       marker->setProperty("Tag", tag);
 
-      auto* fader = new state::TMyShape(page);
+      auto* fader = new state::MouseShape(page);
       fader->setObjectName((left ? "geql" : "geqr") + suffix);
       fader->setGeometry(b + 6, left ? kLeftTop : kRightTop, 15, kFaderHeight);
       registry.bind(fader, bands.key, i - 1);
       fader->setProperty("Tag", tag);
-      connect(fader, &state::TMyShape::mouseMoved, this,
-              [this](state::TMyShape* s, state::ShiftState shift, int x, int y) { change(s, shift, x, y); });
+      connect(fader, &state::MouseShape::mouseMoved, this,
+              [this](state::MouseShape* s, state::ShiftState shift, int x, int y) { change(s, shift, x, y); });
 
       auto* label = smallLabel(page, (left ? "geqllabel" : "geqrlabel") + suffix, "0,0",
                                {b + 3, left ? 1 : 228, 22, 15});
@@ -198,25 +198,25 @@ void GeqPage::buildBands(QWidget* page, ControlRegistry& registry) {
 }
 
 void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
-  MyShape1 = new state::TMyShape(page);
+  MyShape1 = new state::MouseShape(page);
   MyShape1->setObjectName("MyShape1");
   MyShape1->setGeometry(kLeftGainBar, 456, kGainBarWidth, 15);
   registry.bind(MyShape1, leftGain_.key);
-  MyShape2 = new state::TMyShape(page);
+  MyShape2 = new state::MouseShape(page);
   MyShape2->setObjectName("MyShape2");
   MyShape2->setGeometry(kRightGainBar, 456, kGainBarWidth, 15);
   registry.bind(MyShape2, rightGain_.key);
-  for (state::TMyShape* bar : {MyShape1, MyShape2}) {
-    connect(bar, &state::TMyShape::mouseMoved, this,
-            [this](state::TMyShape* s, state::ShiftState shift, int x, int y) { gchange(s, shift, x, y); });
+  for (state::MouseShape* bar : {MyShape1, MyShape2}) {
+    connect(bar, &state::MouseShape::mouseMoved, this,
+            [this](state::MouseShape* s, state::ShiftState shift, int x, int y) { gchange(s, shift, x, y); });
   }
 
-  MyImage2 = new state::TMyImage(page);
+  MyImage2 = new state::PictureBox(page);
   MyImage2->setObjectName("MyImage2");
   MyImage2->setGeometry(336, 456, 14, 15);
   MyImage2->setPicture(state::bandKnobPicture(MyImage2->devicePixelRatioF()));
   MyImage2->bind(leftGain_.module, leftGain_.offset);
-  MyImage3 = new state::TMyImage(page);
+  MyImage3 = new state::PictureBox(page);
   MyImage3->setObjectName("MyImage3");
   MyImage3->setGeometry(632, 456, 14, 15);
   MyImage3->setPicture(MyImage2->picture());
@@ -230,17 +230,17 @@ void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
   smallLabel(page, "Label103", "Gain R", {497, 457, 43, 14}, Qt::AlignRight | Qt::AlignVCenter);
   Label135 = smallLabel(page, "Label135", "-0.0 dB", {738, 457, 52, 14}, Qt::AlignRight | Qt::AlignVCenter);
 
-  trueresponce = new state::TMyCheckImage(page);
+  trueresponce = new state::CheckPicture(page);
   trueresponce->setObjectName("trueresponce");
   trueresponce->move(8, 456);
   registry.bind(trueresponce, "geq.trueResponse");
   smallLabel(page, "Label7", "True Responce", {26, 457, 76, 14}, Qt::AlignLeft | Qt::AlignVCenter);
-  stereolink = new state::TMyCheckImage(page);
+  stereolink = new state::CheckPicture(page);
   stereolink->setObjectName("stereolink");
   stereolink->move(104, 456);
   smallLabel(page, "Label2", "Stereo Link", {122, 457, 70, 14}, Qt::AlignLeft | Qt::AlignVCenter);
-  connect(trueresponce, &state::TMyCheckImage::clicked, this, &GeqPage::trueresponce1Click);
-  connect(stereolink, &state::TMyCheckImage::clicked, this, &GeqPage::stereolinkClick);
+  connect(trueresponce, &state::CheckPicture::clicked, this, &GeqPage::trueresponce1Click);
+  connect(stereolink, &state::CheckPicture::clicked, this, &GeqPage::stereolinkClick);
   drawGrid();
 }
 
@@ -285,10 +285,10 @@ void GeqPage::refreshCurves() {
     curveTrueResponse_ = -1;
     return;
   }
-  const int trueResponse = trueresponce->Checked() ? 1 : 0;
-  if (trueResponse == curveTrueResponse_ && curveValues_ == GeqValues) return;
+  const int responseOn = trueresponce->Checked() ? 1 : 0;
+  if (responseOn == curveTrueResponse_ && curveValues_ == GeqValues) return;
   curveValues_ = GeqValues;
-  curveTrueResponse_ = trueResponse;
+  curveTrueResponse_ = responseOn;
   static const std::vector<double> frequencies = [] {
     std::vector<double> f;
     for (int x = kCurveFirstX; x <= kCurveLastX; ++x)
@@ -300,7 +300,7 @@ void GeqPage::refreshCurves() {
     GeqGains gains{};
     for (int i = 0; i < kGeqBandCount; ++i)
       gains[static_cast<std::size_t>(i)] = (kFlat - GeqValues[static_cast<std::size_t>(bands.offsetOf(i))]) / 2.0;
-    const std::vector<double> db = geqResponse(gains, trueResponse != 0, frequencies);
+    const std::vector<double> db = geqResponse(gains, responseOn != 0, frequencies);
     QPolygonF& c = curves_[static_cast<std::size_t>(side)];
     c.clear();
     for (std::size_t k = 0; k < db.size(); ++k)
@@ -375,15 +375,15 @@ void GeqPage::drawGrid() {
 }
 
 bool GeqPage::isBandFader(const QObject* sender) const {
-  auto* shape = qobject_cast<const state::TMyShape*>(sender);
-  return shape && shape->MOffset >= kFirstBand && shape->MOffset <= kLastBand &&
-         faders_[shape->MOffset] == shape;
+  auto* shape = qobject_cast<const state::MouseShape*>(sender);
+  return shape && shape->paramOffset >= kFirstBand && shape->paramOffset <= kLastBand &&
+         faders_[shape->paramOffset] == shape;
 }
 
 void GeqPage::applyBand(int offset, int v, int ownTop) {
   auto& stored = GeqValues[static_cast<std::size_t>(offset)];
   if (v == stored) return;
-  state::TMyImage* m = markers_[static_cast<std::size_t>(offset)];
+  state::PictureBox* m = markers_[static_cast<std::size_t>(offset)];
   m->move(m->x(), 3 * v + ownTop);
   if (SESend->isChecked()) host_.sendParam(left_.module, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(v));
   stored = static_cast<std::uint8_t>(v);
@@ -409,8 +409,8 @@ void GeqPage::change(QObject* sender, state::ShiftState shift, int X, int Y) {
   if (mouse) {
     if (!(shift.left || shift.shift || shift.alt)) return;
     if (Y <= 0 || Y >= kActiveHeight) return;
-    auto* shape = static_cast<state::TMyShape*>(sender);
-    offset = shape->MOffset;
+    auto* shape = static_cast<state::MouseShape*>(sender);
+    offset = shape->paramOffset;
     const bool left = isLeftBand(offset);
     partner = left ? right_.offsetOf(offset - left_.offset) : left_.offsetOf(offset - right_.offset);
     partnerTop = left ? kRightTop : kLeftTop;
@@ -442,7 +442,7 @@ void GeqPage::gchange(QObject* sender, state::ShiftState shift, int X, int Y) {
   if (sender == MyShape1 || sender == MyShape2) {
     if (!shift.left) return;
     if (X <= 0 || X >= kGainBarWidth - 12) return;
-    offset = static_cast<state::TMyShape*>(sender)->MOffset;
+    offset = static_cast<state::MouseShape*>(sender)->paramOffset;
     x3 = X / 3;
   } else {
     offset = Y;
@@ -450,7 +450,7 @@ void GeqPage::gchange(QObject* sender, state::ShiftState shift, int X, int Y) {
     x3 = std::clamp(X / 3, 0, 60);
   }
 
-  state::TMyImage* marker = offset == kLeftGain ? MyImage2 : MyImage3;
+  state::PictureBox* marker = offset == kLeftGain ? MyImage2 : MyImage3;
   QLabel* label = offset == kLeftGain ? Label104 : Label135;
   marker->move(3 * x3 + gainBarLeft(offset), marker->y());
   label->setText(state::fixedText((x3 - 30) / 2.0, 1) + " dB");
@@ -462,7 +462,7 @@ void GeqPage::gchange(QObject* sender, state::ShiftState shift, int X, int Y) {
 }
 
 int GeqPage::gainValue(int offset) const {
-  const state::TMyImage* marker = offset == kLeftGain ? MyImage2 : MyImage3;
+  const state::PictureBox* marker = offset == kLeftGain ? MyImage2 : MyImage3;
   return 60 - (marker->x() - gainBarLeft(offset)) / 3;
 }
 
@@ -470,7 +470,7 @@ void GeqPage::reset(QObject* sender, Qt::MouseButton, state::ShiftState, int, in
   const int offset = Y;
   if (offset < kFirstBand || offset > kLastBand) return;
   const int ownTop = isLeftBand(offset) ? kLeftTop : kRightTop;
-  state::TMyImage* m = markers_[static_cast<std::size_t>(offset)];
+  state::PictureBox* m = markers_[static_cast<std::size_t>(offset)];
   m->move(m->x(), 3 * kFlat + ownTop);
   labels_[static_cast<std::size_t>(offset)]->setText(bandText(kFlat));
   if (CCSend->isChecked() && !host_.CCin().isRunning()) sendControlChanges(offset, 0, kFlat, false);
@@ -492,7 +492,7 @@ void GeqPage::trueresponce1Click() {
   if (host_.Sysexin().isRunning()) return;
   trueresponce->setChecked(!trueresponce->Checked());
   curveView_->update();
-  host_.sendParam(trueresponce->MModnr, trueresponce->MOffset, trueresponce->Checked() ? 1 : 0);
+  host_.sendParam(trueresponce->paramModule, trueresponce->paramOffset, trueresponce->Checked() ? 1 : 0);
 }
 
 void GeqPage::stereolinkClick() { stereolink->setChecked(!stereolink->Checked()); }

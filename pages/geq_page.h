@@ -60,23 +60,23 @@ class GeqPage final : public QObject, public EditorPage {
   int gainValue(int offset) const;
 
   // Band controls by offset (3..64).
-  state::TMyImage* marker(int offset) const { return markers_.at(static_cast<std::size_t>(offset)); }
-  state::TMyShape* fader(int offset) const { return faders_.at(static_cast<std::size_t>(offset)); }
+  state::PictureBox* marker(int offset) const { return markers_.at(static_cast<std::size_t>(offset)); }
+  state::MouseShape* fader(int offset) const { return faders_.at(static_cast<std::size_t>(offset)); }
   QLabel* valueLabel(int offset) const { return labels_.at(static_cast<std::size_t>(offset)); }
   // The 62 faders in the order they were made: left 1, right 1, left 2, ...
-  const std::vector<state::TMyShape*>& fadersInOrder() const { return faderOrder_; }
+  const std::vector<state::MouseShape*>& fadersInOrder() const { return faderOrder_; }
   // Whether `sender` is one of the band faders.
   bool isBandFader(const QObject* sender) const;
 
-  state::TMyImage* Image2;        // background with the grid
-  state::TMyShape* MyShape1;      // left gain bar
-  state::TMyShape* MyShape2;      // right gain bar
-  state::TMyImage* MyImage2;      // left gain marker
-  state::TMyImage* MyImage3;      // right gain marker
+  state::PictureBox* Image2;        // background with the grid
+  state::MouseShape* MyShape1;      // left gain bar
+  state::MouseShape* MyShape2;      // right gain bar
+  state::PictureBox* MyImage2;      // left gain marker
+  state::PictureBox* MyImage3;      // right gain marker
   QLabel* Label104;               // left gain text
   QLabel* Label135;               // right gain text
-  state::TMyCheckImage* trueresponce;
-  state::TMyCheckImage* stereolink;
+  state::CheckPicture* trueresponce;
+  state::CheckPicture* stereolink;
 
   QMenu* geqmenu;
   QAction* Flat1;
@@ -114,10 +114,10 @@ class GeqPage final : public QObject, public EditorPage {
   const protocol::ParamEntry& right_;
   const protocol::ParamEntry& leftGain_;
   const protocol::ParamEntry& rightGain_;
-  std::array<state::TMyImage*, kLastBand + 1> markers_{};
-  std::array<state::TMyShape*, kLastBand + 1> faders_{};
+  std::array<state::PictureBox*, kLastBand + 1> markers_{};
+  std::array<state::MouseShape*, kLastBand + 1> faders_{};
   std::array<QLabel*, kLastBand + 1> labels_{};
-  std::vector<state::TMyShape*> faderOrder_;
+  std::vector<state::MouseShape*> faderOrder_;
   QWidget* curveView_ = nullptr;
   std::array<QPolygonF, 2> curves_;
   // What the curves were computed from: the band values and true response.

@@ -30,7 +30,7 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   Panel4->setGeometry(16, 250, 420, 100);
   Mode = addSelect(Panel4, "Mode", "Mode", {"Stereo", "Dual Mono"}, 2, {8, 6, 220, 46}, 0);
   StaticText10 = addText(Panel4, "StaticText10", "Gain Offset", {8, 64, 90, 18});
-  gain = new state::TMyScrollBar(Qt::Horizontal, Panel4);
+  gain = new state::BoundScrollBar(Qt::Horizontal, Panel4);
   gain->setObjectName("gain");
   gain->setGeometry(100, 64, 220, 18);
   gain->setRange(0, 60);
@@ -45,11 +45,11 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   context.bound(clksource, "io.clockSource");
   context.bound(Noiseshaper, "io.noiseShaper");
   context.bound(gain, "io.gainOffset");
-  for (state::TMySelect* s : {digout, digitype, Dither, clksource}) handlers.bindSelect(s);
+  for (state::ChoiceGroup* s : {digout, digitype, Dither, clksource}) handlers.bindSelect(s);
   QObject::connect(wordclock, &QCheckBox::toggled, wordclock, [&handlers, this] { handlers.wordclockClick(wordclock); });
   handlers.setClockControls(clksource, input, wordclock);
 
-  connect(Mode, &state::TMySelect::clicked, this, [this] { ModeClick(); });
+  connect(Mode, &state::ChoiceGroup::clicked, this, [this] { ModeClick(); });
   // The device's own mode: 0 and 1 are stereo showing the left or the right
   // side, 2 dual mono; a dump carries 1 for stereo and 0 for dual mono.
   context.registry.setHandler(protocol::Received::ChannelMode, [this](const protocol::ParamRef&, int v) {
@@ -63,7 +63,7 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   connect(&context.incoming, &IncomingRecords::dumpApplied, this, [this](const protocol::FullDump& dump) {
     if (dump.stereoLink) Mode->setItemIndex(1 - *dump.stereoLink);
   });
-  connect(input, &state::TMySelect::clicked, this, [this] { inputClick(); });
+  connect(input, &state::ChoiceGroup::clicked, this, [this] { inputClick(); });
   connect(gain, &QScrollBar::valueChanged, this, [this] { gainChange(); });
 }
 

@@ -23,19 +23,19 @@ class IoPage final : public QObject, public EditorPage {
   void inputClick();
   void gainChange();
 
-  state::TMyImage* Image16;  // background
+  state::PictureBox* Image16;  // background
   QFrame* Panel4;
-  state::TMySelect* Mode;
+  state::ChoiceGroup* Mode;
   QLabel* StaticText10;  // "Gain Offset"
-  state::TMyScrollBar* gain;
+  state::BoundScrollBar* gain;
   QLabel* StaticText64;  // gain value text
-  state::TMySelect* input;
-  state::TMySelect* digout;
-  state::TMySelect* digitype;
-  state::TMySelect* Dither;
-  state::TMySelect* clksource;
-  state::TMyCheckBox* Noiseshaper;  // shows the device's state; clicks send nothing
-  state::TMyCheckBox* wordclock;
+  state::ChoiceGroup* input;
+  state::ChoiceGroup* digout;
+  state::ChoiceGroup* digitype;
+  state::ChoiceGroup* Dither;
+  state::ChoiceGroup* clksource;
+  state::BoundCheckBox* Noiseshaper;  // shows the device's state; clicks send nothing
+  state::BoundCheckBox* wordclock;
 
  private:
   PageContext& context_;

@@ -156,7 +156,7 @@ void MemoryPage::presetmemoryClick() {
 
 ComparePage::ComparePage(QWidget* page, PageContext&) {
   auto addPicture = [page](const char* name, QRect geometry) {
-    auto* image = new state::TMyImage(page);
+    auto* image = new state::PictureBox(page);
     image->setObjectName(name);
     image->setGeometry(geometry);
     return image;
@@ -172,7 +172,7 @@ ComparePage::ComparePage(QWidget* page, PageContext&) {
 }
 
 void ComparePage::comparetoChange() {
-  for (state::TMyImage* image : {newgeq, orggeq}) {
+  for (state::PictureBox* image : {newgeq, orggeq}) {
     QPixmap picture = state::hiDpiPixmap(image->size(), image->devicePixelRatioF());
     QPainter p(&picture);
     p.fillRect(QRect(0, 0, 220, 80), Qt::black);

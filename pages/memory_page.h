@@ -68,7 +68,7 @@ class MemoryPage final : public QObject, public EditorPage {
   // The list line of preset `number`.
   static QString presetLine(int number, std::span<const std::uint8_t> name);
 
-  state::TMyImage* Image19;  // background
+  state::PictureBox* Image19;  // background
   QPushButton* Button4;
   QPushButton* Button5;
   QListWidget* presetmemory;
@@ -105,8 +105,8 @@ class ComparePage final : public QObject, public EditorPage {
   // The preset lines to compare with.
   void setMemories(const QStringList& lines);
 
-  state::TMyImage* newgeq;
-  state::TMyImage* orggeq;
+  state::PictureBox* newgeq;
+  state::PictureBox* orggeq;
   QPushButton* comparemem;
   QComboBox* compareto;
   QColor penColor;  // the pictures' drawing colour

@@ -9,11 +9,11 @@ class ModulesPage final : public EditorPage {
  public:
   ModulesPage(QWidget* page, PageContext& context);
 
-  state::TMySelect* MEMMODULE;
-  state::TMySelect* sourcechannel;
-  state::TMySelect* GEQRecallMode;
-  state::TMyCheckBox* CompareModule;  // carry an address, have no handler
-  state::TMyCheckBox* CompareAll;
+  state::ChoiceGroup* MEMMODULE;
+  state::ChoiceGroup* sourcechannel;
+  state::ChoiceGroup* GEQRecallMode;
+  state::BoundCheckBox* CompareModule;  // carry an address, have no handler
+  state::BoundCheckBox* CompareAll;
 };
 
 }  // namespace pages

@@ -70,7 +70,7 @@ PeqPage::PeqPage(QWidget* page, PageContext& context) : context_(context), bands
   // Wide enough for "Single Lock (FBD)" in the window's bold font; it still
   // ends left of the bandwidth selector.
   Peqmode = addSelect(page, "Peqmode", "PEQ Mode", kModeItems, 1, {536, 296, 146, 177}, 0);
-  connect(Peqmode, &state::TMySelect::clicked, this, [this] { PeqmodeClick(); });
+  connect(Peqmode, &state::ChoiceGroup::clicked, this, [this] { PeqmodeClick(); });
   setBandwidthItems({});
   // Empty until a band is selected.
   Label25 = addText(page, "Label25", "", {608, 280, 40, 13});
@@ -107,7 +107,7 @@ PeqPage::~PeqPage() = default;
 // ---------------------------------------------------------------- building
 
 void PeqPage::buildField(QWidget* page) {
-  auto* freqcurve = new state::TMyImage(page);  // the response curves are drawn on the scale itself
+  auto* freqcurve = new state::PictureBox(page);  // the response curves are drawn on the scale itself
   freqcurve->setObjectName("freqcurve");
   freqcurve->setGeometry(40, 0, 600, 260);
   scale = new PeqScale(page);
@@ -168,7 +168,7 @@ void PeqPage::buildFbd(QWidget* page) {
   Panel3->setFrameShape(QFrame::Panel);
   Panel3->setFrameShadow(QFrame::Raised);
   auto slider = [this](const char* name, const char* key, int left, int minimum, const char* top, const char* bottom) {
-    auto* s = new state::TMyTrackBar(Qt::Vertical, Panel3);
+    auto* s = new state::BoundSlider(Qt::Vertical, Panel3);
     s->setObjectName(name);
     s->setGeometry(left, 40, 41, 193);
     s->setRange(minimum, minimum);
@@ -210,7 +210,7 @@ void PeqPage::setBandwidthItems(const QStringList& items) {
   peqbandwidth_->setAutoFillBackground(true);
   peqbandwidth_->setVisible(visible);
   peqbandwidth_->raise();
-  connect(peqbandwidth_, &state::TMySelect::clicked, this, [this] { peqbandwidthClick(); });
+  connect(peqbandwidth_, &state::ChoiceGroup::clicked, this, [this] { peqbandwidthClick(); });
 }
 
 // ---------------------------------------------------------------- grid

@@ -61,7 +61,7 @@ class PeqPage final : public QObject, public EditorPage {
 
  public:
   // The bandwidth selector; its items change with the band type.
-  state::TMySelect* peqbandwidth() const { return peqbandwidth_; }
+  state::ChoiceGroup* peqbandwidth() const { return peqbandwidth_; }
 
   PeqScale* scale = nullptr;
   QLabel* Label19;  // frequency under the pointer
@@ -71,11 +71,11 @@ class PeqPage final : public QObject, public EditorPage {
   QFrame* Bevel5;   // bar across the span at the pointer's height
   std::array<QLabel*, 7> sc{};  // labels of the cross rows
   QTableWidget* StringGrid1;
-  state::TMySelect* Peqmode = nullptr;
+  state::ChoiceGroup* Peqmode = nullptr;
   QFrame* Panel3;
-  state::TMyTrackBar* fbdsensitivity;
-  state::TMyTrackBar* fbdtreshhold;
-  state::TMyTrackBar* fbdmaxdepth;
+  state::BoundSlider* fbdsensitivity;
+  state::BoundSlider* fbdtreshhold;
+  state::BoundSlider* fbdmaxdepth;
   QLabel* StaticText1;
   QLabel* StaticText2;
   QLabel* StaticText3;
@@ -110,7 +110,7 @@ class PeqPage final : public QObject, public EditorPage {
 
   PageContext& context_;
   state::BandTables& bands_;
-  state::TMySelect* peqbandwidth_ = nullptr;
+  state::ChoiceGroup* peqbandwidth_ = nullptr;
   QWidget* page_ = nullptr;
   // The map rows of the band fields, by side and field.
   std::array<std::array<const protocol::ParamEntry*, FieldCount>, 2> fields_{};

@@ -8,9 +8,9 @@
 namespace pages {
 namespace {
 
-state::TMyTrackBar* addTrackBar(QWidget* parent, const char* name, Qt::Orientation orientation, int maximum,
+state::BoundSlider* addTrackBar(QWidget* parent, const char* name, Qt::Orientation orientation, int maximum,
                                 int position, QRect geometry) {
-  auto* bar = new state::TMyTrackBar(orientation, parent);
+  auto* bar = new state::BoundSlider(orientation, parent);
   bar->setObjectName(name);
   bar->setGeometry(geometry);
   bar->setRange(0, maximum);
@@ -91,7 +91,7 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
     ProgressBar3->setValue(m.levels[2]);
   });
 
-  const std::pair<state::TMySelect*, const char*> selects[] = {
+  const std::pair<state::ChoiceGroup*, const char*> selects[] = {
       {rtainput, "io.rtaInput"}, {rtachannels, "rta.channels"}, {rtapage, "rta.page"},
       {RTArange, "rta.range"},   {rtaRate, "rta.rate"},         {Micinput, "rta.micInput"},
       {Peakrate, "rta.peakRate"}, {meterpage, "meter.page"},    {meterinput, "meter.input"},
@@ -101,7 +101,7 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
   context.bound(autolevel, "rta.autoLevel");
   context.bound(Noisecorrect, "rta.noiseCorrection");
   context.bound(sendmetervalues, "meter.sendValues");
-  for (state::TMyCheckBox* b : {phantom, autolevel, sendmetervalues}) handlers.bindCheckBox(b);
+  for (state::BoundCheckBox* b : {phantom, autolevel, sendmetervalues}) handlers.bindCheckBox(b);
   context.bound(linesensi, "rta.lineSensitivity");
   context.bound(micsensi, "rta.micSensitivity");
   context.bound(noisegain, "util.noiseGain");

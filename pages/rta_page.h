@@ -24,33 +24,33 @@ class RtaPage final : public QObject, public EditorPage {
   void TrackBar2Change();  // levelmax
   void rtamaxChange();
 
-  state::TMyImage* Image22;  // background
-  state::TMySelect* rtainput;
-  state::TMySelect* rtachannels;
-  state::TMySelect* rtapage;
-  state::TMySelect* RTArange;
-  state::TMySelect* rtaRate;
-  state::TMySelect* Micinput;
-  state::TMySelect* Peakrate;
-  state::TMySelect* meterpage;
-  state::TMySelect* meterinput;
-  state::TMySelect* Meterweight;
-  state::TMyCheckBox* phantom;
-  state::TMyCheckBox* autolevel;
-  state::TMyCheckBox* Noisecorrect;     // shows the device's state; clicks send nothing
-  state::TMyCheckBox* sendmetervalues;  // never visible
+  state::PictureBox* Image22;  // background
+  state::ChoiceGroup* rtainput;
+  state::ChoiceGroup* rtachannels;
+  state::ChoiceGroup* rtapage;
+  state::ChoiceGroup* RTArange;
+  state::ChoiceGroup* rtaRate;
+  state::ChoiceGroup* Micinput;
+  state::ChoiceGroup* Peakrate;
+  state::ChoiceGroup* meterpage;
+  state::ChoiceGroup* meterinput;
+  state::ChoiceGroup* Meterweight;
+  state::BoundCheckBox* phantom;
+  state::BoundCheckBox* autolevel;
+  state::BoundCheckBox* Noisecorrect;     // shows the device's state; clicks send nothing
+  state::BoundCheckBox* sendmetervalues;  // never visible
 
-  state::TMyTrackBar* linesensi;
+  state::BoundSlider* linesensi;
   QLabel* StaticText71;
-  state::TMyTrackBar* micsensi;
+  state::BoundSlider* micsensi;
   QLabel* StaticText72;
-  state::TMyTrackBar* noisegain;
+  state::BoundSlider* noisegain;
   QLabel* StaticText78;
   QLabel* StaticText66;  // "Level M."
-  state::TMyTrackBar* levelmax;
+  state::BoundSlider* levelmax;
   QLabel* StaticText65;
   QLabel* StaticText68;  // "RTA/Mic M."
-  state::TMyTrackBar* rtamax;
+  state::BoundSlider* rtamax;
   QLabel* StaticText67;
   // The levels of the meter messages; never visible.
   QProgressBar* ProgressBar1;

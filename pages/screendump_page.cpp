@@ -151,11 +151,11 @@ QImage screenImage(const protocol::ScreenPicture& picture) {
 ScreenDumpPage::ScreenDumpPage(QWidget* page, PageContext& context) : context_(context), page_(page) {
   GenericHandlers& handlers = context.handlers;
   Image17 = addPageBackground(page, "Image17");
-  Image15 = new state::TMyImage(page);
+  Image15 = new state::PictureBox(page);
   Image15->setObjectName("Image15");
   Image15->setGeometry(kPanel);
   Image15->setPicture(frontPanel(Image15->devicePixelRatioF()));
-  Image1 = new state::TMyImage(page);
+  Image1 = new state::PictureBox(page);
   Image1->setObjectName("Image1");
   Image1->setGeometry(kDisplay);
   screen_ = sampleScreen();

@@ -40,14 +40,14 @@ class ScreenDumpPage final : public QObject, public EditorPage {
   // replaced (tests).
   std::function<QString()> askFileName;
 
-  state::TMyImage* Image17;  // background
-  state::TMyImage* Image15;  // the front panel
-  state::TMyImage* Image1;   // the display, over the panel's display window
+  state::PictureBox* Image17;  // background
+  state::PictureBox* Image15;  // the front panel
+  state::PictureBox* Image1;   // the display, over the panel's display window
   QPushButton* Screendump;
   QPushButton* Button1;
   QPushButton* savescreen;
-  state::TMySelect* Menuscreensel;
-  state::TMySelect* pageselector;
+  state::ChoiceGroup* Menuscreensel;
+  state::ChoiceGroup* pageselector;
 
  private:
   QString saveDialog();

@@ -58,7 +58,7 @@ std::optional<FullDump> decodeFullDump(std::span<const std::uint8_t> message) {
     const ParamRef ref{gain, b};
     DeqBandRecord r;
     r.mgain = message[static_cast<std::size_t>(*ref.dumpOffset())];
-    r.treshold = *readDumpField(message, DumpFieldId::DeqThreshold, b);
+    r.threshold = *readDumpField(message, DumpFieldId::DeqThreshold, b);
     r.ratio = *readDumpField(message, DumpFieldId::DeqRatio, b);
     r.attack = *readDumpField(message, DumpFieldId::DeqAttack, b);
     r.release = *readDumpField(message, DumpFieldId::DeqRelease, b);

@@ -51,7 +51,7 @@ struct DumpValue {
 // One dynamic EQ band's raw fields as the dump carries them.
 struct DeqBandRecord {
   int mgain = 0;
-  int treshold = 0;
+  int threshold = 0;
   int ratio = 0;
   int attack = 0;   // kept to eight bits
   int release = 0;  // kept to eight bits

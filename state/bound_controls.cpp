@@ -19,75 +19,75 @@ ShiftState ShiftState::from(Qt::KeyboardModifiers modifiers, Qt::MouseButtons bu
   return s;
 }
 
-// ---------------------------------------------------------------- TMyImage
+// ---------------------------------------------------------------- PictureBox
 
-TMyImage::TMyImage(QWidget* parent) : QWidget(parent) {}
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
-void TMyImage::setPicture(const QPixmap& picture) {
+void PictureBox::setPicture(const QPixmap& picture) {
   picture_ = picture;
   update();
 }
 
-void TMyImage::setTransparent(bool transparent) {
+void PictureBox::setTransparent(bool transparent) {
   if (transparent_ == transparent) return;
   transparent_ = transparent;
   update();
 }
 
-void TMyImage::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) return;
   QPainter p(this);
   if (transparent_) p.setOpacity(0.3);
   p.drawPixmap(0, 0, picture_);
 }
 
-void TMyImage::mousePressEvent(QMouseEvent* event) {
+void PictureBox::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) pressed_ = true;
 }
 
-void TMyImage::mouseReleaseEvent(QMouseEvent* event) {
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;
   if (rect().contains(event->position().toPoint())) emit clicked();
 }
 
-void TMyImage::mouseDoubleClickEvent(QMouseEvent* event) {
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
   // Qt would take this for a press; the double-click's first click counted.
   if (event->button() == Qt::LeftButton) pressed_ = false;
 }
 
-// ---------------------------------------------------------------- TMyCheckImage
+// ---------------------------------------------------------------- CheckPicture
 
-TMyCheckImage::TMyCheckImage(QWidget* parent) : TMyImage(parent) {
+CheckPicture::CheckPicture(QWidget* parent) : PictureBox(parent) {
   resize(15, 15);
   setPicture(checkImagePicture(0, devicePixelRatioF()));
 }
 
-void TMyCheckImage::setChecked(bool checked) {
+void CheckPicture::setChecked(bool checked) {
   checked_ = checked;
   setPicture(checkImagePicture(checked ? 1 : 0, devicePixelRatioF()));
 }
 
-// ---------------------------------------------------------------- TMyShape
+// ---------------------------------------------------------------- MouseShape
 
-TMyShape::TMyShape(QWidget* parent) : QWidget(parent) {
+MouseShape::MouseShape(QWidget* parent) : QWidget(parent) {
   // Moves without a button count too (Shift or Alt held).
   setMouseTracking(true);
 }
 
-void TMyShape::mouseMoveEvent(QMouseEvent* event) {
+void MouseShape::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   emit mouseMoved(this, ShiftState::from(event->modifiers(), event->buttons()), pos.x(), pos.y());
 }
 
-void TMyShape::mousePressEvent(QMouseEvent* event) {
+void MouseShape::mousePressEvent(QMouseEvent* event) {
   // Taking the press keeps the drag's moves on this shape.
   event->accept();
 }
 
-// ---------------------------------------------------------------- TMySelect
+// ---------------------------------------------------------------- ChoiceGroup
 
-TMySelect::TMySelect(const QString& caption, const QStringList& items, int columns, QWidget* parent)
+ChoiceGroup::ChoiceGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
     : QGroupBox(caption, parent), columns_(std::max(1, columns)) {
   group_.setExclusive(true);
   for (int i = 0; i < items.size(); ++i) {
@@ -95,21 +95,21 @@ TMySelect::TMySelect(const QString& caption, const QStringList& items, int colum
     group_.addButton(b, i);
     buttons_.push_back(b);
   }
-  connect(&group_, &QButtonGroup::idToggled, this, &TMySelect::buttonToggled);
+  connect(&group_, &QButtonGroup::idToggled, this, &ChoiceGroup::buttonToggled);
   layoutItems();
 }
 
-QString TMySelect::itemText(int index) const {
+QString ChoiceGroup::itemText(int index) const {
   return index >= 0 && index < count() ? buttons_[static_cast<std::size_t>(index)]->text() : QString();
 }
 
-void TMySelect::buttonToggled(int id, bool on) {
+void ChoiceGroup::buttonToggled(int id, bool on) {
   if (!on || id == index_) return;
   index_ = id;
   emit clicked(this);
 }
 
-void TMySelect::setItemIndex(int index) {
+void ChoiceGroup::setItemIndex(int index) {
   index = std::clamp(index, -1, count() - 1);
   if (index == index_) return;
   if (index >= 0) {
@@ -124,12 +124,12 @@ void TMySelect::setItemIndex(int index) {
   emit clicked(this);
 }
 
-void TMySelect::resizeEvent(QResizeEvent* event) {
+void ChoiceGroup::resizeEvent(QResizeEvent* event) {
   QGroupBox::resizeEvent(event);
   layoutItems();
 }
 
-void TMySelect::layoutItems() {
+void ChoiceGroup::layoutItems() {
   if (buttons_.empty()) return;
   const QRect area = contentsRect().adjusted(6, fontMetrics().height() - 2, -4, -2);
   const int rows = (count() + columns_ - 1) / columns_;
@@ -143,14 +143,14 @@ void TMySelect::layoutItems() {
   }
 }
 
-// ---------------------------------------------------------------- TMyPanel
+// ---------------------------------------------------------------- TiledPanel
 
-void TMyPanel::setBitmap(const QPixmap& bitmap) {
+void TiledPanel::setBitmap(const QPixmap& bitmap) {
   bitmap_ = bitmap;
   update();
 }
 
-void TMyPanel::paintEvent(QPaintEvent*) {
+void TiledPanel::paintEvent(QPaintEvent*) {
   // A tile's step is its logical size: a high-resolution bitmap covers as
   // much of the panel as a plain one.
   const QSize tile = bitmap_.deviceIndependentSize().toSize();

@@ -1,6 +1,6 @@
 #pragma once
 // Controls that carry the device address of the parameter they stand for:
-// module (MModnr), offset (MOffset) and a length flag (MLen, 0 = one value
+// module (paramModule), offset (paramOffset) and a length flag (pairFlag, 0 = one value
 // byte). Setting a value from code clamps it to the control's range and,
 // only when the stored value changes, runs the control's handler exactly as
 // a user action does; the decoders of incoming data rely on that.
@@ -21,12 +21,12 @@
 namespace state {
 
 struct BoundParameter {
-  std::uint8_t MModnr = 0;
-  std::uint8_t MOffset = 0;
-  std::uint8_t MLen = 0;
+  std::uint8_t paramModule = 0;
+  std::uint8_t paramOffset = 0;
+  std::uint8_t pairFlag = 0;
   void bind(std::uint8_t module, std::uint8_t offset) {
-    MModnr = module;
-    MOffset = offset;
+    paramModule = module;
+    paramOffset = offset;
   }
 };
 
@@ -46,10 +46,10 @@ struct ShiftState {
 // a left press and a release inside it, as with a button: a press dragged
 // off before the release is no click, and neither is the second press of a
 // double-click.
-class TMyImage : public QWidget, public BoundParameter {
+class PictureBox : public QWidget, public BoundParameter {
   Q_OBJECT
  public:
-  explicit TMyImage(QWidget* parent = nullptr);
+  explicit PictureBox(QWidget* parent = nullptr);
   std::uint8_t MData = 0;
   void setPicture(const QPixmap& picture);
   const QPixmap& picture() const { return picture_; }
@@ -71,10 +71,10 @@ class TMyImage : public QWidget, public BoundParameter {
 // A picture that works as a check box: picture 1 of the check-image list
 // when checked, picture 0 when not. Clicking only reports the click; the
 // handler decides what the click changes.
-class TMyCheckImage : public TMyImage {
+class CheckPicture : public PictureBox {
   Q_OBJECT
  public:
-  explicit TMyCheckImage(QWidget* parent = nullptr);
+  explicit CheckPicture(QWidget* parent = nullptr);
   bool Checked() const { return checked_; }
   // Sets the state and shows the matching picture.
   void setChecked(bool checked);
@@ -85,47 +85,43 @@ class TMyCheckImage : public TMyImage {
 // A shape that reports the mouse over it. The window's shapes all have a
 // clear brush and pen, so it draws nothing (the graphic EQ's faders and
 // gain bars lie invisibly over their drawn slots).
-class TMyShape : public QWidget, public BoundParameter {
+class MouseShape : public QWidget, public BoundParameter {
   Q_OBJECT
  public:
-  explicit TMyShape(QWidget* parent = nullptr);
-  std::uint8_t Mdata = 0;
-  std::uint8_t MidiType = 0;
-  std::uint8_t Midivalue = 0;
-  QString Funktie;
+  explicit MouseShape(QWidget* parent = nullptr);
  signals:
-  void mouseMoved(TMyShape* sender, state::ShiftState shift, int x, int y);
+  void mouseMoved(MouseShape* sender, state::ShiftState shift, int x, int y);
  protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 };
 
-class TMyTrackBar : public QSlider, public BoundParameter {
+class BoundSlider : public QSlider, public BoundParameter {
   Q_OBJECT
  public:
-  explicit TMyTrackBar(Qt::Orientation orientation, QWidget* parent = nullptr) : QSlider(orientation, parent) {}
+  explicit BoundSlider(Qt::Orientation orientation, QWidget* parent = nullptr) : QSlider(orientation, parent) {}
 };
 
-class TMyScrollBar : public QScrollBar, public BoundParameter {
+class BoundScrollBar : public QScrollBar, public BoundParameter {
   Q_OBJECT
  public:
-  explicit TMyScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr) : QScrollBar(orientation, parent) {}
+  explicit BoundScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr) : QScrollBar(orientation, parent) {}
 };
 
 // Check box; its click event is `toggled`, raised whenever the state changes.
-class TMyCheckBox : public QCheckBox, public BoundParameter {
+class BoundCheckBox : public QCheckBox, public BoundParameter {
   Q_OBJECT
  public:
-  explicit TMyCheckBox(const QString& caption, QWidget* parent = nullptr) : QCheckBox(caption, parent) {}
+  explicit BoundCheckBox(const QString& caption, QWidget* parent = nullptr) : QCheckBox(caption, parent) {}
 };
 
 // A radio group: a caption, items in columns, and an item index that may be
 // -1 (nothing selected). `clicked` is raised exactly when the index changes,
 // by the user or by setItemIndex.
-class TMySelect : public QGroupBox, public BoundParameter {
+class ChoiceGroup : public QGroupBox, public BoundParameter {
   Q_OBJECT
  public:
-  TMySelect(const QString& caption, const QStringList& items, int columns = 1, QWidget* parent = nullptr);
+  ChoiceGroup(const QString& caption, const QStringList& items, int columns = 1, QWidget* parent = nullptr);
   int ItemIndex() const { return index_; }
   // Clamped to -1 .. item count - 1.
   void setItemIndex(int index);
@@ -133,7 +129,7 @@ class TMySelect : public QGroupBox, public BoundParameter {
   QString itemText(int index) const;
   QRadioButton* button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
  signals:
-  void clicked(state::TMySelect* sender);
+  void clicked(state::ChoiceGroup* sender);
  protected:
   void resizeEvent(QResizeEvent* event) override;
  private:
@@ -147,10 +143,10 @@ class TMySelect : public QGroupBox, public BoundParameter {
 
 // A panel that tiles a bitmap over itself and draws a rounded frame; no
 // caption, bevel or background of its own.
-class TMyPanel : public QWidget {
+class TiledPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit TMyPanel(QWidget* parent = nullptr) : QWidget(parent) {}
+  explicit TiledPanel(QWidget* parent = nullptr) : QWidget(parent) {}
   void setBitmap(const QPixmap& bitmap);
   const QPixmap& Bitmap() const { return bitmap_; }
   std::int32_t Straal = 0;        // corner radius

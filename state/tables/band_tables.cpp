@@ -55,7 +55,7 @@ EditedSides editedSides(int modeItem, int shownItem) {
 
 Side shownSide(int shownItem) { return shownItem == 1 ? Side::Right : Side::Left; }
 
-DeqDerived refreshDerived(Deqrec& band) {
+DeqDerived refreshDerived(DeqBand& band) {
   DeqDerived known;
   band.Rgain = halfDbGain(band.mgain);
   const auto freq = frequencyHz(band.frq);
@@ -76,12 +76,12 @@ std::string deqRowLabel(int index) {
   return (index < 3 ? "L " : "R ") + std::to_string(index + 1);
 }
 
-Deqrec* BandTables::deqBand(int index) {
+DeqBand* BandTables::deqBand(int index) {
   if (index < 0 || index >= kDeqBands) return nullptr;
   return &DeqBands[static_cast<std::size_t>(index)];
 }
 
-const Deqrec* BandTables::deqBand(int index) const {
+const DeqBand* BandTables::deqBand(int index) const {
   if (index < 0 || index >= kDeqBands) return nullptr;
   return &DeqBands[static_cast<std::size_t>(index)];
 }

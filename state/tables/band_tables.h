@@ -83,9 +83,9 @@ EditedSides editedSides(int modeItem, int shownItem);
 Side shownSide(int shownItem);
 
 // One dynamic EQ band.
-struct Deqrec {
+struct DeqBand {
   std::uint8_t mgain = 0;     // gain code 0..60
-  std::uint8_t treshold = 0;  // threshold -treshold dB, 0..60
+  std::uint8_t threshold = 0;  // threshold -threshold dB, 0..60
   std::uint8_t ratio = 0;     // 0..10, DeqRatioLabels
   std::uint8_t attack = 0;    // 0..200, AttackTable
   std::uint8_t release = 0;   // 0..255, ReleaseTable
@@ -98,7 +98,7 @@ struct Deqrec {
   float rrelease = 0.0f;      // ReleaseTable[release], ms
   std::string sratio;         // DeqRatioLabels[ratio]
 
-  bool operator==(const Deqrec&) const = default;
+  bool operator==(const DeqBand&) const = default;
 };
 
 // Which of a dynamic band's table values exist for its codes.
@@ -112,7 +112,7 @@ struct DeqDerived {
 // Recomputes Rgain, Rfreq, rattack, sratio and rrelease, in that order. A
 // value whose code has no table entry becomes 0 (sratio: the code in
 // decimal); the result says which ones those are.
-DeqDerived refreshDerived(Deqrec& band);
+DeqDerived refreshDerived(DeqBand& band);
 
 // Row label of dynamic band 0..5: "L 1", "L 2", "L 3", "R 4", "R 5", "R 6".
 std::string deqRowLabel(int index);
@@ -124,7 +124,7 @@ struct BandTables {
   PeqSide PeqLeft;
   PeqSide PeqRight;
   int SelectedPeqBand = 0;  // 1..10 once a grid row was selected; 0: none
-  std::array<Deqrec, kDeqBands> DeqBands{};
+  std::array<DeqBand, kDeqBands> DeqBands{};
   int SelectedDeqBand = 0;  // 0..5, as the last full dump reported it
 
   PeqSide& side(Side s) { return s == Side::Left ? PeqLeft : PeqRight; }
@@ -132,10 +132,10 @@ struct BandTables {
   // Band SelectedPeqBand of a side; nullptr while no band is selected.
   PeqBand* selectedPeqBand(Side s) { return side(s).band(SelectedPeqBand); }
   // Dynamic band 0..5, or nullptr.
-  Deqrec* deqBand(int index);
-  const Deqrec* deqBand(int index) const;
+  DeqBand* deqBand(int index);
+  const DeqBand* deqBand(int index) const;
   // Dynamic band SelectedDeqBand, or nullptr when the dump reported none of 0..5.
-  Deqrec* selectedDeqBand() { return deqBand(SelectedDeqBand); }
+  DeqBand* selectedDeqBand() { return deqBand(SelectedDeqBand); }
 };
 
 }  // namespace state

@@ -196,7 +196,7 @@ void JackEndToEndTest::followsTheDeviceAndItsOwnEdits() {
   int compared = 0;
   for (const protocol::DumpValue& v : dump->values) {
     QWidget* control = form.registry().control(*v.ref.entry, v.ref.index);
-    if (auto* select = qobject_cast<state::TMySelect*>(control)) {
+    if (auto* select = qobject_cast<state::ChoiceGroup*>(control)) {
       QCOMPARE(select->ItemIndex(), std::clamp(v.value, -1, select->count() - 1));
       ++compared;
     } else if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {

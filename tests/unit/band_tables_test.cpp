@@ -206,7 +206,7 @@ TEST(PeqBand, OffBandKeepsItsValuesAndUnknownCodesGiveNoValue) {
   EXPECT_EQ(damaged.GainDb, 0.0f);
 }
 
-TEST(Deqrec, DerivedValues) {
+TEST(DeqBand, DerivedValues) {
   struct Row {
     std::uint8_t mgain, attack, release, ratio;
     std::uint16_t frq;
@@ -220,7 +220,7 @@ TEST(Deqrec, DerivedValues) {
       {60, 107, 255, 10, 600, -15.0f, 16.07f, 4000.0f, "1:100", 20000.0f},
   };
   for (const Row& row : rows) {
-    Deqrec band;
+    DeqBand band;
     band.mgain = row.mgain;
     band.attack = row.attack;
     band.release = row.release;
@@ -236,8 +236,8 @@ TEST(Deqrec, DerivedValues) {
   }
 }
 
-TEST(Deqrec, CodesOutsideTheTables) {
-  Deqrec band;
+TEST(DeqBand, CodesOutsideTheTables) {
+  DeqBand band;
   band.frq = 601;
   band.attack = 201;
   band.ratio = 11;

@@ -35,7 +35,7 @@ struct Connected : Harness {
     form->show();
   }
   // Clicks item `index` of a radio group with the mouse.
-  void click(state::TMySelect* select, int index) {
+  void click(state::ChoiceGroup* select, int index) {
     QWidget* page = select->parentWidget();
     form->PageControl1->setCurrentWidget(page);
     QTest::mouseClick(select->button(index), Qt::LeftButton, {}, QPoint(6, select->button(index)->height() / 2));
@@ -67,8 +67,8 @@ class BoundControlsTest : public QObject {
 };
 
 void BoundControlsTest::radioGroupClampsAndReportsOnlyChanges() {
-  state::TMySelect select("Range", {"a", "b", "c"});
-  QSignalSpy clicks(&select, &state::TMySelect::clicked);
+  state::ChoiceGroup select("Range", {"a", "b", "c"});
+  QSignalSpy clicks(&select, &state::ChoiceGroup::clicked);
   QCOMPARE(select.ItemIndex(), -1);
   select.setItemIndex(1);
   QCOMPARE(clicks.size(), 1);
@@ -89,11 +89,11 @@ void BoundControlsTest::radioGroupClampsAndReportsOnlyChanges() {
 }
 
 void BoundControlsTest::radioGroupReportsUserClicks() {
-  state::TMySelect select("Range", {"a", "b"}, 2);
+  state::ChoiceGroup select("Range", {"a", "b"}, 2);
   select.resize(200, 50);
   select.show();
   QVERIFY(QTest::qWaitForWindowExposed(&select));
-  QSignalSpy clicks(&select, &state::TMySelect::clicked);
+  QSignalSpy clicks(&select, &state::ChoiceGroup::clicked);
   QTest::mouseClick(select.button(1), Qt::LeftButton, {}, QPoint(6, select.button(1)->height() / 2));
   QCOMPARE(select.ItemIndex(), 1);
   QCOMPARE(clicks.size(), 1);
@@ -124,9 +124,9 @@ void BoundControlsTest::controlsCarryTheirAddresses() {
       {io.Noiseshaper, 5, 7},     {rta.Noisecorrect, 9, 6}, {mod.CompareModule, 11, 4}, {mod.CompareAll, 11, 5},
       {io.input, 5, 1},           {io.wordclock, 0, 0},     {h.f().linksrechts, 0, 0}};
   for (const Address& a : addresses) {
-    QCOMPARE(int(a.control->MModnr), a.module);
-    QCOMPARE(int(a.control->MOffset), a.offset);
-    QCOMPARE(int(a.control->MLen), 0);
+    QCOMPARE(int(a.control->paramModule), a.module);
+    QCOMPARE(int(a.control->paramOffset), a.offset);
+    QCOMPARE(int(a.control->pairFlag), 0);
   }
   // Start states from the page design.
   QCOMPARE(sd.Menuscreensel->ItemIndex(), 1);
@@ -171,7 +171,7 @@ void BoundControlsTest::selectsSendTheirItemIndex() {
   QFETCH(int, item);
   QFETCH(Bytes, expected);
   Connected h;
-  auto* select = h.f().findChild<state::TMySelect*>(control);
+  auto* select = h.f().findChild<state::ChoiceGroup*>(control);
   QVERIFY(select);
   h.f().ParamChange().Value2 = 0x55;  // a stale second value is not sent
   if (h.f().PageControl1->isTabVisible(h.f().PageControl1->indexOf(select->parentWidget()))) {
@@ -309,7 +309,7 @@ void BoundControlsTest::panelWithoutBitmapPaintsNothing() {
   QPalette p = parent.palette();
   p.setColor(QPalette::Window, Qt::green);
   parent.setPalette(p);
-  auto* panel = new state::TMyPanel(&parent);
+  auto* panel = new state::TiledPanel(&parent);
   panel->setGeometry(10, 10, 100, 60);
   panel->BorderWidth = 2;
   panel->lijndikte = 3;
@@ -320,7 +320,7 @@ void BoundControlsTest::panelWithoutBitmapPaintsNothing() {
 }
 
 void BoundControlsTest::panelTilesItsBitmapAndDrawsItsFrame() {
-  state::TMyPanel panel;
+  state::TiledPanel panel;
   panel.resize(50, 30);
   QPixmap tile(20, 20);
   tile.fill(Qt::blue);

@@ -41,7 +41,7 @@ struct OnBypass : Harness {
     takeSent();
   }
   BypassPage& b() { return form->bypassPage(); }
-  void click(state::TMySelect* select, int index) {
+  void click(state::ChoiceGroup* select, int index) {
     QTest::mouseClick(select->button(index), Qt::LeftButton, {}, QPoint(6, select->button(index)->height() / 2));
   }
   void clickModule(int k) { QTest::mouseClick(b().image(k), Qt::LeftButton, {}, QPoint(60, 40)); }
@@ -89,11 +89,11 @@ void BypassPageTest::buildsTheModulesAndTheDesignLayout() {
   const char* names[] = {"Graphic Equalizer", "Parametic Equalizer", "Dynamic Equalizer", "Dynamics Processor",
                          "Stereo Imager", "Limiter"};
   for (int k = 1; k <= 12; ++k) {
-    state::TMyImage* img = b.image(k);
+    state::PictureBox* img = b.image(k);
     QCOMPARE(img->objectName(), QString("Image%1").arg(k + 2));
     QCOMPARE(img->size(), QSize(126, 80));
     QCOMPARE(int(img->MData), k);
-    QCOMPARE(int(img->MModnr), 7);
+    QCOMPARE(int(img->paramModule), 7);
     QCOMPARE(b.label(k)->objectName(), QString("Label%1").arg(k + 78));
     QCOMPARE(b.label(k)->text(), QString(names[(k - 1) % 6]));
     QCOMPARE(b.label(k)->property("Tag").toInt(), k);
@@ -109,8 +109,8 @@ void BypassPageTest::buildsTheModulesAndTheDesignLayout() {
   QVERIFY(b.BitBtn2->isVisible() && b.allbypassedr->isVisible());
   QVERIFY(b.byplink->Checked());
   QCOMPARE(b.byplinkLabel->text(), QString("Stereo Link"));
-  QCOMPARE(int(b.allbypassedl->MOffset), 17);
-  QCOMPARE(int(b.allbypassedr->MOffset), 18);
+  QCOMPARE(int(b.allbypassedl->paramOffset), 17);
+  QCOMPARE(int(b.allbypassedr->paramOffset), 18);
   // "Stereo Link" toggles on a click and sends nothing.
   QTest::mouseClick(b.byplink, Qt::LeftButton);
   QVERIFY(!b.byplink->Checked());

@@ -49,7 +49,7 @@ void imageRows() {
   QTest::newRow("True Responce") << true;
   QTest::newRow("Stereo Link") << false;
 }
-state::TMyCheckImage* image(OnGeq& h, bool trueResponceImage) {
+state::CheckPicture* image(OnGeq& h, bool trueResponceImage) {
   return trueResponceImage ? h.geq().trueresponce : h.geq().stereolink;
 }
 // What one toggle of the image sends: True Responce its new value, Stereo
@@ -65,7 +65,7 @@ void CheckImageClickTest::aDoubleClickTogglesOnce_data() { imageRows(); }
 void CheckImageClickTest::aDoubleClickTogglesOnce() {
   QFETCH(bool, trueResponceImage);
   OnGeq h;
-  state::TMyCheckImage* img = image(h, trueResponceImage);
+  state::CheckPicture* img = image(h, trueResponceImage);
   QVERIFY(img->Checked());
   QTest::mouseDClick(img, Qt::LeftButton, {}, QPoint(7, 7));
   QVERIFY(!img->Checked());
@@ -81,7 +81,7 @@ void CheckImageClickTest::aPressDraggedOffDoesNothing_data() { imageRows(); }
 void CheckImageClickTest::aPressDraggedOffDoesNothing() {
   QFETCH(bool, trueResponceImage);
   OnGeq h;
-  state::TMyCheckImage* img = image(h, trueResponceImage);
+  state::CheckPicture* img = image(h, trueResponceImage);
   QTest::mousePress(img, Qt::LeftButton, {}, QPoint(7, 7));
   QTest::mouseMove(img, QPoint(40, 7));
   QTest::mouseRelease(img, Qt::LeftButton, {}, QPoint(40, 7));

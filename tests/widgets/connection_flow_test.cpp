@@ -422,7 +422,7 @@ void ConnectionFlowTest::shortMessagesAreFilteredAndLogged() {
   h.receive(0, message({0xFE}));
   QVERIFY(h.f().logLines().isEmpty());
 
-  // On the device's channel: band with MOffset 7 (left band 5) to 60 - 10 = 50.
+  // On the device's channel: band with paramOffset 7 (left band 5) to 60 - 10 = 50.
   h.f().RemoteState().Channel = 3;
   h.f().CCin().elapse();
   h.receive(0, message({0xB3, 0x07, 0x0A}));

@@ -45,9 +45,9 @@ void ControlRegistryTest::everyBoundControlOnceWithItsAddress() {
   for (const auto& [ref, control] : bindings) {
     QVERIFY2(seen.insert(control).second, qPrintable(control->objectName()));
     if (auto* bound = dynamic_cast<const state::BoundParameter*>(control)) {
-      QCOMPARE(int(bound->MModnr), int(ref.module()));
-      QCOMPARE(int(bound->MOffset), int(ref.offset()));
-      QCOMPARE(int(bound->MLen), ref.entry->pair() ? 1 : 0);
+      QCOMPARE(int(bound->paramModule), int(ref.module()));
+      QCOMPARE(int(bound->paramOffset), int(ref.offset()));
+      QCOMPARE(int(bound->pairFlag), ref.entry->pair() ? 1 : 0);
     }
     QCOMPARE(h.f().registry().parameterOf(control)->entry, ref.entry);
   }

@@ -44,7 +44,7 @@ struct OnDelay : Harness {
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
   }
   DelayPage& d() { return form->delayPage(); }
-  void click(state::TMySelect* select, int index) {
+  void click(state::ChoiceGroup* select, int index) {
     QTest::mouseClick(select->button(index), Qt::LeftButton, {}, QPoint(6, select->button(index)->height() / 2));
   }
   void click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
@@ -122,8 +122,8 @@ void DelayPageTest::startState() {
     for (QLabel* l : h.f().page(app::kPageDelay)->findChildren<QLabel*>()) found = found || l->text() == caption;
     QVERIFY2(found, caption);
   }
-  QCOMPARE(int(d.delayl->MModnr), 5);
-  QCOMPARE(int(d.delayr->MOffset), 13);
+  QCOMPARE(int(d.delayl->paramModule), 5);
+  QCOMPARE(int(d.delayr->paramOffset), 13);
   QVERIFY(h.takeSent().empty());
 }
 

@@ -14,7 +14,7 @@
 using namespace testing_support;
 using pages::DeqPage;
 
-Q_DECLARE_METATYPE(state::Deqrec)
+Q_DECLARE_METATYPE(state::DeqBand)
 
 namespace {
 
@@ -70,7 +70,7 @@ void DeqPageTest::startState() {
   QCOMPARE(d.Deq_gain->value(), 28);
   QCOMPARE(d.Deq_gain->maximum(), 60);
   QCOMPARE(d.StaticText7->text(), QString("-0.0 dBu"));
-  QCOMPARE(int(d.Deq_gain->MModnr), 2);
+  QCOMPARE(int(d.Deq_gain->paramModule), 2);
   QVERIFY(h.takeSysEx().empty());
 }
 
@@ -101,7 +101,7 @@ void DeqPageTest::sliderEditsTheSelectedBand() {
   QCOMPARE(h.takeSysEx(), (Messages{change(2, selected + 3, mgain)}));
   QCOMPARE(d.DEQGrid->currentRow(), selected + 1);
   for (int b = 0; b < 6; ++b) {
-    if (b != selected) QCOMPARE(h.bands().DeqBands[std::size_t(b)], state::Deqrec{});
+    if (b != selected) QCOMPARE(h.bands().DeqBands[std::size_t(b)], state::DeqBand{});
   }
 }
 
@@ -126,19 +126,19 @@ void DeqPageTest::gridClickDoesNotChangeTheSelectedBand() {
   QVERIFY(h.takeSysEx().empty());
   d.Deq_gain->setValue(40);
   QCOMPARE(int(h.bands().DeqBands[1].mgain), 20);
-  QCOMPARE(h.bands().DeqBands[4], state::Deqrec{});
+  QCOMPARE(h.bands().DeqBands[4], state::DeqBand{});
   QCOMPARE(h.takeSysEx(), (Messages{change(2, 4, 20)}));
   QCOMPARE(d.cell(1, 2), QString("5.0 dB"));
   QCOMPARE(d.cell(1, 5), QString());
 }
 
 void DeqPageTest::rowShowsEveryColumn_data() {
-  QTest::addColumn<state::Deqrec>("band");
+  QTest::addColumn<state::DeqBand>("band");
   QTest::addColumn<QStringList>("cells");
-  auto band = [](int mgain, int treshold, int ratio, int attack, int release, int mode, int bndwdth, int frq) {
-    state::Deqrec r;
+  auto band = [](int mgain, int threshold, int ratio, int attack, int release, int mode, int bndwdth, int frq) {
+    state::DeqBand r;
     r.mgain = std::uint8_t(mgain);
-    r.treshold = std::uint8_t(treshold);
+    r.threshold = std::uint8_t(threshold);
     r.ratio = std::uint8_t(ratio);
     r.attack = std::uint8_t(attack);
     r.release = std::uint8_t(release);
@@ -163,7 +163,7 @@ void DeqPageTest::rowShowsEveryColumn_data() {
 }
 
 void DeqPageTest::rowShowsEveryColumn() {
-  QFETCH(state::Deqrec, band);
+  QFETCH(state::DeqBand, band);
   QFETCH(QStringList, cells);
   OnDeq h;
   h.bands().DeqBands[3] = band;

@@ -94,7 +94,7 @@ void GeqPageTest::buildsBandsAndGrid() {
     QCOMPARE(g.valueLabel(right)->geometry(), QRect(b + 3, 228, 22, 15));
     QCOMPARE(g.valueLabel(left)->text(), QString("0,0"));
     QCOMPARE(int(g.GeqValues[left]), 30);
-    QCOMPARE(int(g.marker(right)->MOffset), right);
+    QCOMPARE(int(g.marker(right)->paramOffset), right);
   }
   QCOMPARE(h.f().findChild<QLabel*>("Label78")->text(), QString("20"));
   QCOMPARE(h.f().findChild<QLabel*>("Label134")->text(), QString("20K0"));

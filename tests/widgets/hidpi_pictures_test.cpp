@@ -82,7 +82,7 @@ void HiDpiPicturesTest::windowPicturesKeepTheirLogicalGeometry() {
   pages::ScreenDumpPage& dump = h.form->screenDumpPage();
   const struct {
     const char* name;
-    state::TMyImage* image;
+    state::PictureBox* image;
     QSize logical;
   } cases[] = {
       {"GEQ background", geq.Image2, {794, 480}},
@@ -117,7 +117,7 @@ void HiDpiPicturesTest::geqGridLinesAreDrawnAtTheRatio() {
 }
 
 void HiDpiPicturesTest::panelTilesAHighResolutionBitmapByItsLogicalSize() {
-  state::TMyPanel panel;
+  state::TiledPanel panel;
   panel.resize(50, 30);
   QPixmap tile = state::hiDpiPixmap({10, 10}, 2);
   tile.fill(Qt::blue);

@@ -35,7 +35,7 @@ struct Connected : Harness {
     takeSent();
     form->show();
   }
-  void click(state::TMySelect* select, int index) {
+  void click(state::ChoiceGroup* select, int index) {
     // The tab page the control lies on, also inside a panel.
     QWidget* page = select;
     while (page && form->PageControl1->indexOf(page) < 0) page = page->parentWidget();

@@ -310,7 +310,7 @@ void MemoryPageTest::comparePageClearsItsPictures() {
   QVERIFY(!h.f().PageControl1->isTabVisible(app::kPageCompare));
   // The page is hidden and disabled; its handler still does what it does.
   compare.comparetoChange();
-  for (state::TMyImage* image : {compare.newgeq, compare.orggeq}) {
+  for (state::PictureBox* image : {compare.newgeq, compare.orggeq}) {
     const QImage picture = image->picture().toImage();
     QCOMPARE(picture.size(), QSize(200, 70));
     QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::black));

@@ -459,7 +459,7 @@ void PeqPageTest::feedbackDestroyerReadouts() {
   QFETCH(int, offset);
   OnPeq h;
   PeqPage& p = h.peq();
-  state::TMyTrackBar* bar = h.form->findChild<state::TMyTrackBar*>(slider);
+  state::BoundSlider* bar = h.form->findChild<state::BoundSlider*>(slider);
   QVERIFY(bar);
   QLabel* text = bar == p.fbdsensitivity ? p.StaticText1 : bar == p.fbdtreshhold ? p.StaticText2 : p.StaticText3;
   bar->setValue(position);
