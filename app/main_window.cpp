@@ -145,8 +145,8 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   ccin_->start();
   ccout_->start();
 
-  midiInput_ = std::make_unique<midi::TMidiInput>(service);
-  midiOutput_ = std::make_unique<midi::TMidiOutput>(service);
+  midiInput_ = std::make_unique<midi::MidiInputs>(service);
+  midiOutput_ = std::make_unique<midi::MidiOutputs>(service);
   // Every outgoing message leaves through here, at once or when the pacer
   // lets it; the log shows it as it goes.
   paced_ = new PacedOutput(
@@ -542,7 +542,7 @@ void TForm1::lbxOutputDevicesClickCheck(int index) {
   portClickCheck(lbxOutputDevices, *midiOutput_, remoteState_.OutIndex, index);
 }
 
-void TForm1::portClickCheck(QListWidget* list, midi::TMidiDevices& ports, std::uint8_t& lastTicked, int index) {
+void TForm1::portClickCheck(QListWidget* list, midi::MidiPorts& ports, std::uint8_t& lastTicked, int index) {
   const bool checked = list->item(index)->checkState() == Qt::Checked;
   try {
     if (checked) {
@@ -568,8 +568,8 @@ void TForm1::portClickCheck(QListWidget* list, midi::TMidiDevices& ports, std::u
 
 void TForm1::refreshPorts() {
   service_.refreshPorts();
-  const midi::TMidiDevices::PortListChange in = midiInput_->Refresh();
-  const midi::TMidiDevices::PortListChange out = midiOutput_->Refresh();
+  const midi::MidiPorts::PortListChange in = midiInput_->Refresh();
+  const midi::MidiPorts::PortListChange out = midiOutput_->Refresh();
   if (out.changed) paced_->renumber(out.from);
   applyPortChange(lbxInputDevices, in, midiInput_->Devices(), remoteState_.InIndex, Label22, "No Midi Input Selected");
   applyPortChange(lbxOutputDevices, out, midiOutput_->Devices(), remoteState_.OutIndex, Label24,
@@ -605,7 +605,7 @@ void TForm1::refreshPorts() {
   if (!newOutputs.empty()) tickRemembered(lbxOutputDevices, &newOutputs);
 }
 
-void TForm1::applyPortChange(QListWidget* list, const midi::TMidiDevices::PortListChange& change,
+void TForm1::applyPortChange(QListWidget* list, const midi::MidiPorts::PortListChange& change,
                              const std::vector<std::string>& names, std::uint8_t& lastTicked, QLabel* inUse,
                              const QString& noneText) {
   if (!change.changed) return;

@@ -186,8 +186,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   PacedOutput& pacedOutput() { return *paced_; }
   void showError(const QString& text) override;
 
-  midi::TMidiInput& MidiInput() { return *midiInput_; }
-  midi::TMidiOutput& MidiOutput() { return *midiOutput_; }
+  midi::MidiInputs& MidiInput() { return *midiInput_; }
+  midi::MidiOutputs& MidiOutput() { return *midiOutput_; }
   // The pages' units.
   pages::GeqPage& geqPage();
   pages::IoPage& ioPage();
@@ -251,7 +251,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   template <typename Unit>
   Unit& pageUnit(Page index) const;
   void fillPortLists();
-  void applyPortChange(QListWidget* list, const midi::TMidiDevices::PortListChange& change,
+  void applyPortChange(QListWidget* list, const midi::MidiPorts::PortListChange& change,
                        const std::vector<std::string>& names, std::uint8_t& lastTicked, QLabel* inUse,
                        const QString& noneText);
   // Ticks the unticked items of `list` whose ports are remembered; only
@@ -262,7 +262,7 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   void seedUndo();
   void portItemChanged(QListWidget* list, QListWidgetItem* item);
   // Opens or closes port `index` as its item says, then searches the device.
-  void portClickCheck(QListWidget* list, midi::TMidiDevices& ports, std::uint8_t& lastTicked, int index);
+  void portClickCheck(QListWidget* list, midi::MidiPorts& ports, std::uint8_t& lastTicked, int index);
   // Ticks or unticks a port item without running its handler.
   void setItemChecked(QListWidget* list, int index, bool checked);
   void identifyReply(const midi::Bytes& message);
@@ -274,8 +274,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   QSettings* portSettings_ = nullptr;
   QStringList rememberedInputs_;
   QStringList rememberedOutputs_;
-  std::unique_ptr<midi::TMidiInput> midiInput_;
-  std::unique_ptr<midi::TMidiOutput> midiOutput_;
+  std::unique_ptr<midi::MidiInputs> midiInput_;
+  std::unique_ptr<midi::MidiOutputs> midiOutput_;
   protocol::ParamChangeRecord paramChange_;
   state::RemoteStateRecord remoteState_;
 

@@ -24,7 +24,7 @@ namespace {
 void BM_ReceiveHandOff(benchmark::State& state) {
   const auto burst = static_cast<int>(state.range(0));
   midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 1)};
-  midi::TMidiInput input(service);
+  midi::MidiInputs input(service);
   std::int64_t delivered = 0;
   bool whole = true;
   const midi::Bytes message{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, 0x00, 0x00, 0x05, 0x01, 0x1E, 0xF7};

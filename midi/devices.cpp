@@ -8,27 +8,27 @@
 
 namespace midi {
 
-// ---------------------------------------------------------------- TMidiDevices
+// ---------------------------------------------------------------- MidiPorts
 
-TMidiDevices::TMidiDevices(MidiService& service, std::string className)
+MidiPorts::MidiPorts(MidiService& service, std::string className)
     : service_(service), className_(std::move(className)) {}
 
-bool TMidiDevices::isOpen(int index) const {
+bool MidiPorts::isOpen(int index) const {
   return index >= 0 && index < count() && handles_[static_cast<std::size_t>(index)] != kNoHandle;
 }
 
-void TMidiDevices::CloseAll() {
+void MidiPorts::CloseAll() {
   for (int i = 0; i < count(); ++i) Close(i);
 }
 
-void TMidiDevices::CheckMidiResult(MidiResult code) {
+void MidiPorts::CheckMidiResult(MidiResult code) {
   fMidiResult_ = code;
   if (code == kOk) return;
   // A code the service has no text for is only recorded.
   if (auto text = service_.errorText(code)) throw MidiError(*text);
 }
 
-TMidiDevices::PortListChange TMidiDevices::Refresh() {
+MidiPorts::PortListChange MidiPorts::Refresh() {
   const std::vector<PortCaps> now = servicePorts();
   // Each port listed before is found again by its name.
   std::vector<int> found(names_.size(), -1);
@@ -90,21 +90,21 @@ TMidiDevices::PortListChange TMidiDevices::Refresh() {
   return change;
 }
 
-Handle TMidiDevices::GetDeviceHandle(int index) const {
+Handle MidiPorts::GetDeviceHandle(int index) const {
   if (index < 0 || index > count() - 1) {
     throw MidiError(className_ + ": Device index out of bounds! (" + std::to_string(index) + ")");
   }
   return handles_[static_cast<std::size_t>(index)];
 }
 
-// ---------------------------------------------------------------- TMidiInput
+// ---------------------------------------------------------------- MidiInputs
 
 // The receive slot of one input port. midiBytes runs on the service's
 // thread and touches only the ring and the owner's atomics; everything else
 // runs on the UI thread.
-class TMidiInput::Slot final : public InputSink, private InputAssembler::Receiver {
+class MidiInputs::Slot final : public InputSink, private InputAssembler::Receiver {
  public:
-  Slot(TMidiInput& owner, int index, std::size_t capacity) : owner_(owner), index_(index), capacity_(capacity) {}
+  Slot(MidiInputs& owner, int index, std::size_t capacity) : owner_(owner), index_(index), capacity_(capacity) {}
   // The port's place in the list (it moves when the list is read again).
   void setIndex(int index) { index_ = index; }
   std::size_t capacity() const { return capacity_; }
@@ -133,14 +133,14 @@ class TMidiInput::Slot final : public InputSink, private InputAssembler::Receive
     owner_.pending_.push_back({Pending::Kind::SysEx, index_, 0, std::move(bytes), {}});
   }
 
-  TMidiInput& owner_;
+  MidiInputs& owner_;
   int index_;
   const std::size_t capacity_;
   std::unique_ptr<InputRing> ring_;
   InputAssembler assembler_;
 };
 
-TMidiInput::TMidiInput(MidiService& service, std::size_t ringCapacity) : TMidiDevices(service, "TMidiInput") {
+MidiInputs::MidiInputs(MidiService& service, std::size_t ringCapacity) : MidiPorts(service, "TMidiInput") {
   for (const PortCaps& caps : service_.inputPorts()) {
     names_.push_back(caps.name);
     handles_.push_back(kNoHandle);
@@ -170,7 +170,7 @@ TMidiInput::TMidiInput(MidiService& service, std::size_t ringCapacity) : TMidiDe
   }
 }
 
-TMidiInput::~TMidiInput() {
+MidiInputs::~MidiInputs() {
   // No slot may be released while the service can still write into it.
   for (int i = 0; i < count(); ++i) {
     if (!isOpen(i)) continue;
@@ -184,7 +184,7 @@ TMidiInput::~TMidiInput() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-void TMidiInput::Open(int index) {
+void MidiInputs::Open(int index) {
   if (GetDeviceHandle(index) != kNoHandle) return;
   Slot& slot = *slots_[static_cast<std::size_t>(index)];
   slot.makeRing();
@@ -194,7 +194,7 @@ void TMidiInput::Open(int index) {
   if (result == kOk) setHandle(index, handle);
 }
 
-void TMidiInput::Close(int index) {
+void MidiInputs::Close(int index) {
   const Handle handle = GetDeviceHandle(index);
   if (handle == kNoHandle) return;
   CheckMidiResult(service_.closeInput(handle));
@@ -206,7 +206,7 @@ void TMidiInput::Close(int index) {
   if (!pending_.empty()) wake();
 }
 
-void TMidiInput::reorder(const std::vector<int>& from, const std::vector<PortCaps>&) {
+void MidiInputs::reorder(const std::vector<int>& from, const std::vector<PortCaps>&) {
   std::vector<int> to(slots_.size(), -1);
   for (std::size_t k = 0; k < from.size(); ++k) {
     if (from[k] >= 0) to[static_cast<std::size_t>(from[k])] = static_cast<int>(k);
@@ -230,7 +230,7 @@ void TMidiInput::reorder(const std::vector<int>& from, const std::vector<PortCap
   }
 }
 
-void TMidiInput::wake() noexcept {
+void MidiInputs::wake() noexcept {
   if (wakePending_.exchange(true, std::memory_order_acq_rel)) return;
   if (wakeFd_ < 0) return;
   const std::uint64_t one = 1;
@@ -239,7 +239,7 @@ void TMidiInput::wake() noexcept {
   }
 }
 
-void TMidiInput::drain() {
+void MidiInputs::drain() {
   // Reset first: bytes that come in from here on wake the UI thread again.
   wakePending_.exchange(false, std::memory_order_acq_rel);
   try {
@@ -250,7 +250,7 @@ void TMidiInput::drain() {
   deliverPending();
 }
 
-std::size_t TMidiInput::oldestRecord(std::uint64_t stop) const {
+std::size_t MidiInputs::oldestRecord(std::uint64_t stop) const {
   const std::size_t none = slots_.size();
   std::size_t best = none;
   std::uint64_t bestSeq = 0;
@@ -274,7 +274,7 @@ std::size_t TMidiInput::oldestRecord(std::uint64_t stop) const {
   }
 }
 
-void TMidiInput::pull() {
+void MidiInputs::pull() {
   // Only what has come in up to now; what comes in meanwhile wakes the UI
   // thread again.
   const std::uint64_t stop = nextSeq_.load(std::memory_order_acquire);
@@ -303,7 +303,7 @@ void TMidiInput::pull() {
   }
 }
 
-void TMidiInput::lost(int index, std::uint64_t count) {
+void MidiInputs::lost(int index, std::uint64_t count) {
   lostBytes_ += count;
   ++overflows_;
   pending_.push_back({Pending::Kind::Error, index, 0, {},
@@ -311,7 +311,7 @@ void TMidiInput::lost(int index, std::uint64_t count) {
                           " bytes lost"});
 }
 
-void TMidiInput::deliverPending() {
+void MidiInputs::deliverPending() {
   // One at a time from the front: a handler that runs the event loop (or
   // closes a port) finds the rest still in order.
   while (!pending_.empty()) {
@@ -331,7 +331,7 @@ void TMidiInput::deliverPending() {
   }
 }
 
-void TMidiInput::deliverShort(int index, std::uint32_t packed) {
+void MidiInputs::deliverShort(int index, std::uint32_t packed) {
   if (!OnMidiData) return;
   try {
     OnMidiData(index, packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
@@ -340,7 +340,7 @@ void TMidiInput::deliverShort(int index, std::uint32_t packed) {
   }
 }
 
-void TMidiInput::deliverSysEx(int index, const Bytes& message) {
+void MidiInputs::deliverSysEx(int index, const Bytes& message) {
   if (!OnSysExData) return;
   try {
     OnSysExData(index, message);
@@ -349,13 +349,13 @@ void TMidiInput::deliverSysEx(int index, const Bytes& message) {
   }
 }
 
-void TMidiInput::reportError(const std::string& text) {
+void MidiInputs::reportError(const std::string& text) {
   if (OnError) OnError(text);
 }
 
-// ---------------------------------------------------------------- TMidiOutput
+// ---------------------------------------------------------------- MidiOutputs
 
-TMidiOutput::TMidiOutput(MidiService& service) : TMidiDevices(service, "TMidiOutput") {
+MidiOutputs::MidiOutputs(MidiService& service) : MidiPorts(service, "TMidiOutput") {
   for (const PortCaps& caps : service_.outputPorts()) {
     names_.push_back(caps.name);
     handles_.push_back(kNoHandle);
@@ -364,22 +364,22 @@ TMidiOutput::TMidiOutput(MidiService& service) : TMidiDevices(service, "TMidiOut
   }
 }
 
-void TMidiOutput::reorder(const std::vector<int>&, const std::vector<PortCaps>& caps) {
+void MidiOutputs::reorder(const std::vector<int>&, const std::vector<PortCaps>& caps) {
   hardware_.clear();
   for (const PortCaps& c : caps) hardware_.push_back(c.hardware);
 }
 
-TMidiOutput::~TMidiOutput() {
+MidiOutputs::~MidiOutputs() {
   for (int i = 0; i < count(); ++i) {
     if (isOpen(i)) service_.closeOutput(handles_[static_cast<std::size_t>(i)]);
   }
 }
 
-bool TMidiOutput::isHardware(int index) const {
+bool MidiOutputs::isHardware(int index) const {
   return index >= 0 && index < count() && hardware_[static_cast<std::size_t>(index)];
 }
 
-void TMidiOutput::Open(int index) {
+void MidiOutputs::Open(int index) {
   if (GetDeviceHandle(index) != kNoHandle) return;
   Handle handle = kNoHandle;
   const MidiResult result = service_.openOutput(serviceIndex(index), handle);
@@ -387,24 +387,24 @@ void TMidiOutput::Open(int index) {
   if (result == kOk) setHandle(index, handle);
 }
 
-void TMidiOutput::Close(int index) {
+void MidiOutputs::Close(int index) {
   const Handle handle = GetDeviceHandle(index);
   if (handle == kNoHandle) return;
   CheckMidiResult(service_.closeOutput(handle));
   setHandle(index, kNoHandle);
 }
 
-void TMidiOutput::Send(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void MidiOutputs::Send(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (GetDeviceHandle(index) == kNoHandle) Open(index);
   const std::uint32_t packed = status | (std::uint32_t{data1} << 8) | (std::uint32_t{data2} << 16);
   CheckMidiResult(service_.sendShort(GetDeviceHandle(index), packed));
 }
 
-void TMidiOutput::SendSysEx(int index, std::span<const std::uint8_t> bytes) {
+void MidiOutputs::SendSysEx(int index, std::span<const std::uint8_t> bytes) {
   CheckMidiResult(service_.sendLong(GetDeviceHandle(index), bytes));
 }
 
-void TMidiOutput::SendSysEx(int index, std::string_view hexText) {
+void MidiOutputs::SendSysEx(int index, std::string_view hexText) {
   const Bytes bytes = HexToStream(hexText);
   SendSysEx(index, bytes);
 }

@@ -30,12 +30,12 @@ class MidiError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TMidiDevices {
+class MidiPorts {
  public:
-  TMidiDevices(MidiService& service, std::string className);
-  virtual ~TMidiDevices() = default;
-  TMidiDevices(const TMidiDevices&) = delete;
-  TMidiDevices& operator=(const TMidiDevices&) = delete;
+  MidiPorts(MidiService& service, std::string className);
+  virtual ~MidiPorts() = default;
+  MidiPorts(const MidiPorts&) = delete;
+  MidiPorts& operator=(const MidiPorts&) = delete;
 
   // The port names; index = port index.
   const std::vector<std::string>& Devices() const { return names_; }
@@ -86,8 +86,8 @@ class TMidiDevices {
   MidiService& service_;
 
  private:
-  friend class TMidiInput;
-  friend class TMidiOutput;
+  friend class MidiInputs;
+  friend class MidiOutputs;
   std::string className_;
   std::vector<std::string> names_;
   std::vector<Handle> handles_;
@@ -95,7 +95,7 @@ class TMidiDevices {
   MidiResult fMidiResult_ = kOk;
 };
 
-class TMidiInput final : public TMidiDevices {
+class MidiInputs final : public MidiPorts {
  public:
   using MidiDataEvent = std::function<void(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)>;
   using SysExDataEvent = std::function<void(int index, const Bytes& message)>;
@@ -106,8 +106,8 @@ class TMidiInput final : public TMidiDevices {
   // only copies the bytes into the port's ring and, when the UI thread is
   // not already due to look, wakes it with one write to an event counter:
   // no allocation and no lock there (on JACK it is the realtime thread).
-  explicit TMidiInput(MidiService& service, std::size_t ringCapacity = InputRing::kDefaultCapacity);
-  ~TMidiInput() override;
+  explicit MidiInputs(MidiService& service, std::size_t ringCapacity = InputRing::kDefaultCapacity);
+  ~MidiInputs() override;
 
   void Open(int index) override;
   void Close(int index) override;
@@ -169,10 +169,10 @@ class TMidiInput final : public TMidiDevices {
   int overflows_ = 0;
 };
 
-class TMidiOutput final : public TMidiDevices {
+class MidiOutputs final : public MidiPorts {
  public:
-  explicit TMidiOutput(MidiService& service);
-  ~TMidiOutput() override;
+  explicit MidiOutputs(MidiService& service);
+  ~MidiOutputs() override;
 
   // Whether output `index` leads to MIDI equipment rather than a software
   // synthesizer.

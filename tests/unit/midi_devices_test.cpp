@@ -28,7 +28,7 @@ std::string errorOf(const std::function<void()>& call) {
 struct Deliveries {
   std::vector<std::pair<int, Bytes>> sysex;
   std::vector<std::array<int, 4>> shorts;
-  void attach(midi::TMidiInput& in) {
+  void attach(midi::MidiInputs& in) {
     in.OnSysExData = [this](int i, const Bytes& m) { sysex.emplace_back(i, m); };
     in.OnMidiData = [this](int i, std::uint8_t s, std::uint8_t d1, std::uint8_t d2) {
       shorts.push_back({i, s, d1, d2});
@@ -39,8 +39,8 @@ struct Deliveries {
 class MidiDevicesTest : public ::testing::Test {
  protected:
   MemoryService service{MemoryService::ports("In", 3), MemoryService::ports("Out", 3)};
-  midi::TMidiInput in{service};
-  midi::TMidiOutput out{service};
+  midi::MidiInputs in{service};
+  midi::MidiOutputs out{service};
   Deliveries got;
   void SetUp() override { got.attach(in); }
   static void deliver() { QCoreApplication::processEvents(); }
@@ -318,7 +318,7 @@ TEST(MidiInputLifetime, DestroyingTheListClosesItsInputsAndDropsPendingDeliverie
   MemoryService service{MemoryService::ports("In", 2), {}};
   int delivered = 0;
   {
-    midi::TMidiInput in(service);
+    midi::MidiInputs in(service);
     in.OnSysExData = [&](int, const Bytes&) { ++delivered; };
     in.Open(1);
     service.inject(1, {0xF0, 0xF7});

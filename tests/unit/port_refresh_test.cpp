@@ -19,8 +19,8 @@ using Names = std::vector<std::string>;
 class PortRefreshTest : public ::testing::Test {
  protected:
   MemoryService service{MemoryService::ports("In", 3), MemoryService::ports("Out", 3)};
-  midi::TMidiInput in{service};
-  midi::TMidiOutput out{service};
+  midi::MidiInputs in{service};
+  midi::MidiOutputs out{service};
   std::vector<std::pair<int, Bytes>> sysex;
   void SetUp() override {
     in.OnSysExData = [this](int i, const Bytes& m) { sysex.emplace_back(i, m); };
@@ -56,7 +56,7 @@ TEST_F(PortRefreshTest, NewPortsJoinAfterThePortsListedBeforeThem) {
                         Case{2, {"Out 0", "Out 1", "New", "Out 2"}, {0, 1, -1, 2}},
                         Case{3, {"Out 0", "Out 1", "Out 2", "New"}, {0, 1, 2, -1}}}) {
     MemoryService s(MemoryService::ports("In", 1), MemoryService::ports("Out", 3));
-    midi::TMidiOutput o(s);
+    midi::MidiOutputs o(s);
     s.addOutput({"New", true}, c.at);
     s.refreshPorts();
     const auto change = o.Refresh();
