@@ -194,7 +194,7 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   timer2_->start();
   checkimage(geqPage().stereolink, true);
-  checkimage(geqPage().trueresponce, true);
+  checkimage(geqPage().trueResponse, true);
 
   PageControl1->setCurrentIndex(kPageInfo);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -500,7 +500,7 @@ void TForm1::identifyReply(const midi::Bytes& message) {
 
 void TForm1::DoMidiInData(int, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   pages::GeqPage& geq = geqPage();
-  if (status == 0xFE || ccout_->isRunning() || !geq.CCRecieve->isChecked()) return;
+  if (status == 0xFE || ccout_->isRunning() || !geq.ccReceive->isChecked()) return;
   if (status == 0xB0 + remoteState_.Channel && data1 >= pages::GeqPage::kFirstBand &&
       data1 <= pages::GeqPage::kLastBand) {
     ccin_->start();

@@ -149,7 +149,7 @@ class ScreenshotRun final : public QObject {
       once->deleteLater();
       QTimer::singleShot(100, this, [this] { loadPreset(); });
     });
-    window_.memoryPage().Button4->click();
+    window_.memoryPage().getPresetsButton->click();
   }
 
   void loadPreset() {
@@ -181,14 +181,14 @@ class ScreenshotRun final : public QObject {
       int band, x, y;
     } kBands[] = {{1, 130, 100}, {2, 330, 175}, {3, 520, 110}};
     for (const auto& b : kBands) {
-      peq.StringGrid1->setCurrentCell(b.band, 1);
+      peq.bandGrid->setCurrentCell(b.band, 1);
       peq.Peqmode->setItemIndex(1);
       peq.scaleMouseDown(Qt::LeftButton, {}, b.x, b.y);
     }
     pages::MemoryPage& memory = window_.memoryPage();
     if (memory.presetmemory->count() > 3) {
       memory.presetmemory->setCurrentRow(3);
-      memory.ListBox1Click();
+      memory.presetLineClick();
     }
   }
 

@@ -61,7 +61,7 @@ void BM_ScreenJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenJpeg)->Unit(benchmark::kMicrosecond);
 
-// The dispatcher decodes the message and the page shows it in Image1.
+// The dispatcher decodes the message and the page shows it in screenView.
 void BM_DecodeAndShowScreenDump(benchmark::State& state) {
   midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 1)};
   app::TForm1 form{service};

@@ -18,7 +18,7 @@ constexpr const char* kBlocks[] = {"bypass.left", "bypass.right"};
 }  // namespace
 
 BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) {
-  Image20 = addPageBackground(page, "Image20");
+  backdrop = addPageBackground(page, "Image20");
   // Each channel in three rows of two: GEQ and PEQ, DEQ and dynamics,
   // imager and limiter; the left channel on the left half.
   for (int k = 1; k <= kModules; ++k) {
@@ -40,15 +40,15 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
     labels_[static_cast<std::size_t>(k - 1)] = name;
   }
 
-  BitBtn1 = new QPushButton("Bypass All", page);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setGeometry(40, 364, 126, 28);
+  bypassAllLeft = new QPushButton("Bypass All", page);
+  bypassAllLeft->setObjectName("BitBtn1");
+  bypassAllLeft->setGeometry(40, 364, 126, 28);
   allbypassedl = context.bound(addCheckBox(page, "allbypassedl", "All Bypassed", {40, 398, 140, 20}), "bypass.left.all");
-  BitBtn2 = new QPushButton("Bypass All", page);
-  BitBtn2->setObjectName("BitBtn2");
-  BitBtn2->setGeometry(440, 364, 126, 28);
+  bypassAllRight = new QPushButton("Bypass All", page);
+  bypassAllRight->setObjectName("BitBtn2");
+  bypassAllRight->setGeometry(440, 364, 126, 28);
   allbypassedr = context.bound(addCheckBox(page, "allbypassedr", "All Bypassed", {440, 398, 140, 20}), "bypass.right.all");
-  channels_ = {Channel{BitBtn1, allbypassedl, 1}, Channel{BitBtn2, allbypassedr, 7}};
+  channels_ = {Channel{bypassAllLeft, allbypassedl, 1}, Channel{bypassAllRight, allbypassedr, 7}};
 
   byplink = new state::CheckPicture(page);
   byplink->setObjectName("byplink");
@@ -58,10 +58,10 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
   byplinkLabel->setObjectName("Label91");
   byplinkLabel->setGeometry(380, 428, 120, 18);
 
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
-  connect(allbypassedl, &QCheckBox::toggled, this, [this] { BitBtn1Click(allbypassedl); });
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(BitBtn2); });
-  connect(allbypassedr, &QCheckBox::toggled, this, [this] { BitBtn2Click(allbypassedr); });
+  connect(bypassAllLeft, &QPushButton::clicked, this, [this] { bypassAllLeftClick(bypassAllLeft); });
+  connect(allbypassedl, &QCheckBox::toggled, this, [this] { bypassAllLeftClick(allbypassedl); });
+  connect(bypassAllRight, &QPushButton::clicked, this, [this] { bypassAllRightClick(bypassAllRight); });
+  connect(allbypassedr, &QCheckBox::toggled, this, [this] { bypassAllRightClick(allbypassedr); });
   connect(byplink, &state::PictureBox::clicked, this, [this] { byplinkClick(); });
   connect(&context.channelMode, &state::ChannelMode::modeChanged, this, [this](int mode) { applyLayout(mode); });
   context.registry.setHandler(protocol::Received::Bypass, [this](const protocol::ParamRef& ref, int value) {
@@ -99,8 +99,8 @@ void BypassPage::bypassone(int k) {
   if (both) sendModule(partner(k));
 }
 
-void BypassPage::BitBtn1Click(QObject* sender) { allBypass(0, sender); }
-void BypassPage::BitBtn2Click(QObject* sender) { allBypass(1, sender); }
+void BypassPage::bypassAllLeftClick(QObject* sender) { allBypass(0, sender); }
+void BypassPage::bypassAllRightClick(QObject* sender) { allBypass(1, sender); }
 
 void BypassPage::allBypass(int index, QObject* sender) {
   Channel& channel = channels_[static_cast<std::size_t>(index)];
@@ -134,7 +134,7 @@ void BypassPage::applyLayout(int mode) {
     image(k)->setVisible(shown);
     label(k)->setVisible(shown);
   }
-  BitBtn2->setVisible(!stereo);
+  bypassAllRight->setVisible(!stereo);
   allbypassedr->setVisible(!stereo);
 }
 

@@ -27,8 +27,8 @@ class BypassPage final : public QObject, public EditorPage {
   // A click on the picture of module k (1..12).
   void bypassone(int k);
   // "Bypass All" of the left / right channel, from its button or its box.
-  void BitBtn1Click(QObject* sender);
-  void BitBtn2Click(QObject* sender);
+  void bypassAllLeftClick(QObject* sender);
+  void bypassAllRightClick(QObject* sender);
   void byplinkClick();
 
   // Module k's state as the device reports it (an incoming change or a
@@ -42,9 +42,9 @@ class BypassPage final : public QObject, public EditorPage {
   state::PictureBox* image(int k) const { return images_.at(static_cast<std::size_t>(k - 1)); }
   QLabel* label(int k) const { return labels_.at(static_cast<std::size_t>(k - 1)); }
 
-  state::PictureBox* Image20;  // background
-  QPushButton* BitBtn1;
-  QPushButton* BitBtn2;
+  state::PictureBox* backdrop;  // background
+  QPushButton* bypassAllLeft;
+  QPushButton* bypassAllRight;
   state::BoundCheckBox* allbypassedl;
   state::BoundCheckBox* allbypassedr;
   state::CheckPicture* byplink;

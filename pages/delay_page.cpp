@@ -71,27 +71,27 @@ double DelayPage::entryValue(const QString& text) {
 DelayPage::DelayPage(QWidget* page, PageContext& context) : context_(context) {
   GenericHandlers& handlers = context.handlers;
   TemperatureUnit = " " + kDegree + "C";
-  Image21 = addPageBackground(page, "Image21");
+  backdrop = addPageBackground(page, "Image21");
 
   addText(page, "Label95", "Delay", {16, 8, 200, 20});
   addText(page, "Label96", "Left Delay =", {16, 40, 110, 18});
-  StaticText73 = addText(page, "StaticText73", "0.00 ms", {130, 40, 110, 18});
-  Label100 = addText(page, "Label100", "Distance =", {260, 40, 90, 18});
-  StaticText79 = addText(page, "StaticText79", "0.0 m", {356, 40, 110, 18});
+  leftDelayText = addText(page, "StaticText73", "0.00 ms", {130, 40, 110, 18});
+  leftConvertedCaption = addText(page, "Label100", "Distance =", {260, 40, 90, 18});
+  leftConvertedText = addText(page, "StaticText79", "0.0 m", {356, 40, 110, 18});
   MaskEdit1 = addEntry(page, "MaskEdit1", {560, 36, 80, 24});
   delayl = addTrackBar(page, "delayl", kMaxDelay, 0, {8, 66, 778, 30});
 
   addText(page, "Label97", "Right Delay =", {16, 110, 110, 18});
-  StaticText74 = addText(page, "StaticText74", "0.00 ms", {130, 110, 110, 18});
-  Label99 = addText(page, "Label99", "Distance =", {260, 110, 90, 18});
-  StaticText77 = addText(page, "StaticText77", "0.0 m", {356, 110, 110, 18});
+  rightDelayText = addText(page, "StaticText74", "0.00 ms", {130, 110, 110, 18});
+  rightConvertedCaption = addText(page, "Label99", "Distance =", {260, 110, 90, 18});
+  rightConvertedText = addText(page, "StaticText77", "0.0 m", {356, 110, 110, 18});
   MaskEdit2 = addEntry(page, "MaskEdit2", {560, 106, 80, 24});
   delayr = addTrackBar(page, "delayr", kMaxDelay, 0, {8, 136, 778, 30});
 
   addText(page, "Label98", "Temperature =", {16, 190, 110, 18});
-  StaticText75 = addText(page, "StaticText75", "20.0 " + kDegree + "C", {130, 190, 80, 18});
+  temperatureText = addText(page, "StaticText75", "20.0 " + kDegree + "C", {130, 190, 80, 18});
   addText(page, "Label94", ">> Sound Speed =", {220, 190, 130, 18});
-  StaticText76 = addText(page, "StaticText76", "343.6 m/s", {356, 190, 100, 18});
+  soundSpeedText = addText(page, "StaticText76", "343.6 m/s", {356, 190, 100, 18});
   temp = addTrackBar(page, "temp", kMaxTemperature, 200, {8, 214, 450, 30});
   temp->setPageStep(10);
   temp->setTickPosition(QSlider::NoTicks);
@@ -107,8 +107,8 @@ DelayPage::DelayPage(QWidget* page, PageContext& context) : context_(context) {
   context.bound(Delaypath, "delay.path");
   handlers.bindSelect(Delaypath);
 
-  left_ = {delayl, StaticText73, StaticText79, &state::RemoteStateRecord::LeftDelayFocused, {}};
-  right_ = {delayr, StaticText74, StaticText77, &state::RemoteStateRecord::RightDelayFocused, {}};
+  left_ = {delayl, leftDelayText, leftConvertedText, &state::RemoteStateRecord::LeftDelayFocused, {}};
+  right_ = {delayr, rightDelayText, rightConvertedText, &state::RemoteStateRecord::RightDelayFocused, {}};
   for (Side* side : {&left_, &right_}) {
     side->slider->installEventFilter(this);
     connect(side->slider, &QAbstractSlider::actionTriggered, this, [side] {
@@ -179,8 +179,8 @@ void DelayPage::delayChange(Side& side, Side& partner, int lockSign, bool userMo
 void DelayPage::tempChange() {
   const int t = temp->value();
   const double shown = unit_ == Feet ? t / 50.0 * 9 + 32 : t / 10.0;
-  StaticText75->setText(state::fixedText(shown, 1) + TemperatureUnit);
-  StaticText76->setText(state::fixedText(speedOfSound(t), 2) + " m/s");
+  temperatureText->setText(state::fixedText(shown, 1) + TemperatureUnit);
+  soundSpeedText->setText(state::fixedText(speedOfSound(t), 2) + " m/s");
   send(temp, t);
   withoutSending([this] {
     delaylChange();
@@ -196,8 +196,8 @@ void DelayPage::DelayUnitsClick() {
   SliderUnit = unit.sliderUnit;
   ConvertedUnit = unit.convertedUnit;
   TemperatureUnit = " " + kDegree + unit.temperatureLetter;
-  Label99->setText(unit.convertedCaption);
-  Label100->setText(unit.convertedCaption);
+  rightConvertedCaption->setText(unit.convertedCaption);
+  leftConvertedCaption->setText(unit.convertedCaption);
   MaskEdit1->setVisible(unit.entries);
   MaskEdit2->setVisible(unit.entries);
   send(DelayUnits, item);

@@ -42,7 +42,7 @@ class DelayPage final : public QObject, public EditorPage {
   void MaskEdit1Change();
   void MaskEdit2Change();
 
-  state::PictureBox* Image21;  // background
+  state::PictureBox* backdrop;  // background
   state::BoundSlider* delayl;
   state::BoundSlider* delayr;
   state::BoundSlider* temp;
@@ -51,14 +51,14 @@ class DelayPage final : public QObject, public EditorPage {
   state::BoundCheckBox* locksliders;
   QLineEdit* MaskEdit1;
   QLineEdit* MaskEdit2;
-  QLabel* StaticText73;  // left delay in the unit
-  QLabel* StaticText74;  // right delay in the unit
-  QLabel* StaticText79;  // left converted value
-  QLabel* StaticText77;  // right converted value
-  QLabel* StaticText75;  // temperature
-  QLabel* StaticText76;  // speed of sound
-  QLabel* Label100;      // before the left converted value
-  QLabel* Label99;       // before the right converted value
+  QLabel* leftDelayText;  // left delay in the unit
+  QLabel* rightDelayText;  // right delay in the unit
+  QLabel* leftConvertedText;  // left converted value
+  QLabel* rightConvertedText;  // right converted value
+  QLabel* temperatureText;  // temperature
+  QLabel* soundSpeedText;  // speed of sound
+  QLabel* leftConvertedCaption;      // before the left converted value
+  QLabel* rightConvertedCaption;       // before the right converted value
 
   QString SliderUnit = " ms";
   QString ConvertedUnit = " m";

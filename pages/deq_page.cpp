@@ -34,16 +34,16 @@ QString text(std::optional<std::string_view> label, int v) {
 
 DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands_(context.bands) {
   connect(&context.incoming, &IncomingRecords::dumpApplied, this, &DeqPage::applyDump);
-  auto* Image18 = new state::PictureBox(page);  // covers the page; nothing draws on it
-  Image18->setObjectName("Image18");
-  Image18->setGeometry(0, -3, 786, 477);
-  Image18->lower();
+  auto* backdrop = new state::PictureBox(page);  // covers the page; nothing draws on it
+  backdrop->setObjectName("Image18");
+  backdrop->setGeometry(0, -3, 786, 477);
+  backdrop->lower();
 
   // The slider edits band SelectedDeqBand; it carries the block's address.
   Deq_gain = context.bound(addSlider(page, "Deq_gain", {100, 5, 473, 41}, 60, 6, 28), "deq.band.gain");
   Deq_gain->setSingleStep(6);
   Deq_gain->setPageStep(6);
-  StaticText7 = addText(page, "StaticText7", "-0.0 dBu", {570, 15, 50, 17}, Qt::AlignRight | Qt::AlignVCenter);
+  bandGainText = addText(page, "StaticText7", "-0.0 dBu", {570, 15, 50, 17}, Qt::AlignRight | Qt::AlignVCenter);
   DEQ_Treshold = addSlider(page, "DEQ_Treshold", {100, 45, 473, 41}, 60, 6);
   DEQ_Attack = addSlider(page, "DEQ_Attack", {100, 85, 473, 41}, 200, 20);
   DEQ_Release = addSlider(page, "DEQ_Release", {100, 125, 473, 41}, 255, 25);
@@ -91,7 +91,7 @@ void DeqPage::updateDEQrow(int b, bool moveSlider) {
   const int row = b + 1;
   setCell(1, row, state::fixedText(band->Rgain, 1) + " dB");
   // The readout belongs to the band the slider edits.
-  if (b == bands_.SelectedDeqBand) StaticText7->setText(cell(1, row));
+  if (b == bands_.SelectedDeqBand) bandGainText->setText(cell(1, row));
   if (moveSlider) Deq_gain->setValue(60 - band->mgain);
   setCell(2, row, "-" + code(band->threshold) + " dB");
   setCell(3, row, QString::fromStdString(band->sratio));

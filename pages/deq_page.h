@@ -32,7 +32,7 @@ class DeqPage final : public QObject, public EditorPage {
 
   QTableWidget* DEQGrid;
   state::BoundSlider* Deq_gain;
-  QLabel* StaticText7;  // gain of the selected band
+  QLabel* bandGainText;  // gain of the selected band
   state::BoundSlider* DEQ_Treshold;
   state::BoundSlider* DEQ_Attack;
   state::BoundSlider* DEQ_Release;

@@ -22,14 +22,14 @@ void GenericHandlers::setClockControls(state::ChoiceGroup* clksource, state::Cho
 }
 
 void GenericHandlers::bindSelect(state::ChoiceGroup* select) {
-  QObject::connect(select, &state::ChoiceGroup::clicked, select, [this](state::ChoiceGroup* s) { MySelectClick(s); });
+  QObject::connect(select, &state::ChoiceGroup::clicked, select, [this](state::ChoiceGroup* s) { choiceClick(s); });
 }
 
 void GenericHandlers::bindCheckBox(state::BoundCheckBox* box) {
-  QObject::connect(box, &QCheckBox::toggled, box, [this, box] { MycheckboxClick(box); });
+  QObject::connect(box, &QCheckBox::toggled, box, [this, box] { checkBoxClick(box); });
 }
 
-void GenericHandlers::MySelectClick(QObject* sender) {
+void GenericHandlers::choiceClick(QObject* sender) {
   auto* select = qobject_cast<state::ChoiceGroup*>(sender);
   if (!select) return;
   const auto ref = protocol::findParameter(select->paramModule, select->paramOffset);
@@ -56,7 +56,7 @@ void GenericHandlers::MySelectClick(QObject* sender) {
   host_.sendsysex();
 }
 
-void GenericHandlers::MycheckboxClick(QObject* sender) {
+void GenericHandlers::checkBoxClick(QObject* sender) {
   auto* box = qobject_cast<state::BoundCheckBox*>(sender);
   if (!box) return;
   const auto ref = protocol::findParameter(box->paramModule, box->paramOffset);

@@ -22,12 +22,12 @@ class GenericHandlers {
  public:
   explicit GenericHandlers(EditorHost& host) : host_(host) {}
 
-  void MySelectClick(QObject* sender);
-  void MycheckboxClick(QObject* sender);
+  void choiceClick(QObject* sender);
+  void checkBoxClick(QObject* sender);
   // "Check for Wordclock ": ticking it selects WClck as clock source.
   void wordclockClick(QObject* sender);
 
-  // Runs MySelectClick / MycheckboxClick whenever the control's value changes.
+  // Runs choiceClick / checkBoxClick whenever the control's value changes.
   void bindSelect(state::ChoiceGroup* select);
   void bindCheckBox(state::BoundCheckBox* box);
 

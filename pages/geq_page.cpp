@@ -103,10 +103,10 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
       leftGain_(ControlRegistry::entry("geq.left.gain")),
       rightGain_(ControlRegistry::entry("geq.right.gain")) {
   GeqValues.fill(kFlat);
-  Image2 = new state::PictureBox(page);
-  Image2->setObjectName("Image2");
-  Image2->setGeometry(0, 0, kPageWidth, kPageHeight);
-  Image2->setPicture(state::pageBackground(Image2->size(), Image2->devicePixelRatioF()));
+  backdrop = new state::PictureBox(page);
+  backdrop->setObjectName("Image2");
+  backdrop->setGeometry(0, 0, kPageWidth, kPageHeight);
+  backdrop->setPicture(state::pageBackground(backdrop->size(), backdrop->devicePixelRatioF()));
   curveView_ = new CurveView(page, [this](QPainter& p) {
     refreshCurves();
     p.setRenderHint(QPainter::Antialiasing);
@@ -126,10 +126,10 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
   // The device's own band and gain moves, while "System Exclusive >
   // Recieve" is on.
   context.registry.setHandler(protocol::Received::GeqBand, [this](const protocol::ParamRef& ref, int v) {
-    if (SERecieve->isChecked()) change(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
+    if (sysExReceive->isChecked()) change(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
   });
   context.registry.setHandler(protocol::Received::GeqGain, [this](const protocol::ParamRef& ref, int v) {
-    if (SERecieve->isChecked()) gchange(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
+    if (sysExReceive->isChecked()) onGainDrag(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
   });
   // A full dump sets them whatever the menu says, with CCin held so that no
   // control change goes back.
@@ -142,7 +142,7 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
       ControlRegistry::Origin::Dump);
   context.registry.setHandler(
       protocol::Received::GeqGain,
-      [this](const protocol::ParamRef& ref, int v) { gchange(host_.mainWindow(), {}, 180 - 3 * v, ref.offset()); },
+      [this](const protocol::ParamRef& ref, int v) { onGainDrag(host_.mainWindow(), {}, 180 - 3 * v, ref.offset()); },
       ControlRegistry::Origin::Dump);
   // The dump's stereo byte: bit 0 links the two sides.
   connect(&context.incoming, &IncomingRecords::dumpApplied, this, [this](const protocol::FullDump& dump) {
@@ -198,48 +198,48 @@ void GeqPage::buildBands(QWidget* page, ControlRegistry& registry) {
 }
 
 void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
-  MyShape1 = new state::MouseShape(page);
-  MyShape1->setObjectName("MyShape1");
-  MyShape1->setGeometry(kLeftGainBar, 456, kGainBarWidth, 15);
-  registry.bind(MyShape1, leftGain_.key);
-  MyShape2 = new state::MouseShape(page);
-  MyShape2->setObjectName("MyShape2");
-  MyShape2->setGeometry(kRightGainBar, 456, kGainBarWidth, 15);
-  registry.bind(MyShape2, rightGain_.key);
-  for (state::MouseShape* bar : {MyShape1, MyShape2}) {
+  leftGainBar = new state::MouseShape(page);
+  leftGainBar->setObjectName("MyShape1");
+  leftGainBar->setGeometry(kLeftGainBar, 456, kGainBarWidth, 15);
+  registry.bind(leftGainBar, leftGain_.key);
+  rightGainBar = new state::MouseShape(page);
+  rightGainBar->setObjectName("MyShape2");
+  rightGainBar->setGeometry(kRightGainBar, 456, kGainBarWidth, 15);
+  registry.bind(rightGainBar, rightGain_.key);
+  for (state::MouseShape* bar : {leftGainBar, rightGainBar}) {
     connect(bar, &state::MouseShape::mouseMoved, this,
-            [this](state::MouseShape* s, state::ShiftState shift, int x, int y) { gchange(s, shift, x, y); });
+            [this](state::MouseShape* s, state::ShiftState shift, int x, int y) { onGainDrag(s, shift, x, y); });
   }
 
-  MyImage2 = new state::PictureBox(page);
-  MyImage2->setObjectName("MyImage2");
-  MyImage2->setGeometry(336, 456, 14, 15);
-  MyImage2->setPicture(state::bandKnobPicture(MyImage2->devicePixelRatioF()));
-  MyImage2->bind(leftGain_.module, leftGain_.offset);
-  MyImage3 = new state::PictureBox(page);
-  MyImage3->setObjectName("MyImage3");
-  MyImage3->setGeometry(632, 456, 14, 15);
-  MyImage3->setPicture(MyImage2->picture());
-  MyImage3->bind(rightGain_.module, rightGain_.offset);
+  leftGainMarker = new state::PictureBox(page);
+  leftGainMarker->setObjectName("MyImage2");
+  leftGainMarker->setGeometry(336, 456, 14, 15);
+  leftGainMarker->setPicture(state::bandKnobPicture(leftGainMarker->devicePixelRatioF()));
+  leftGainMarker->bind(leftGain_.module, leftGain_.offset);
+  rightGainMarker = new state::PictureBox(page);
+  rightGainMarker->setObjectName("MyImage3");
+  rightGainMarker->setGeometry(632, 456, 14, 15);
+  rightGainMarker->setPicture(leftGainMarker->picture());
+  rightGainMarker->bind(rightGain_.module, rightGain_.offset);
   // The bars lie over their markers and take the mouse.
-  MyShape1->raise();
-  MyShape2->raise();
+  leftGainBar->raise();
+  rightGainBar->raise();
 
   smallLabel(page, "Label102", "Gain L", {200, 457, 44, 14}, Qt::AlignRight | Qt::AlignVCenter);
-  Label104 = smallLabel(page, "Label104", "-0.0 dB", {443, 457, 52, 14}, Qt::AlignRight | Qt::AlignVCenter);
+  leftGainText = smallLabel(page, "Label104", "-0.0 dB", {443, 457, 52, 14}, Qt::AlignRight | Qt::AlignVCenter);
   smallLabel(page, "Label103", "Gain R", {497, 457, 43, 14}, Qt::AlignRight | Qt::AlignVCenter);
-  Label135 = smallLabel(page, "Label135", "-0.0 dB", {738, 457, 52, 14}, Qt::AlignRight | Qt::AlignVCenter);
+  rightGainText = smallLabel(page, "Label135", "-0.0 dB", {738, 457, 52, 14}, Qt::AlignRight | Qt::AlignVCenter);
 
-  trueresponce = new state::CheckPicture(page);
-  trueresponce->setObjectName("trueresponce");
-  trueresponce->move(8, 456);
-  registry.bind(trueresponce, "geq.trueResponse");
+  trueResponse = new state::CheckPicture(page);
+  trueResponse->setObjectName("trueresponce");
+  trueResponse->move(8, 456);
+  registry.bind(trueResponse, "geq.trueResponse");
   smallLabel(page, "Label7", "True Responce", {26, 457, 76, 14}, Qt::AlignLeft | Qt::AlignVCenter);
   stereolink = new state::CheckPicture(page);
   stereolink->setObjectName("stereolink");
   stereolink->move(104, 456);
   smallLabel(page, "Label2", "Stereo Link", {122, 457, 70, 14}, Qt::AlignLeft | Qt::AlignVCenter);
-  connect(trueresponce, &state::CheckPicture::clicked, this, &GeqPage::trueresponce1Click);
+  connect(trueResponse, &state::CheckPicture::clicked, this, &GeqPage::trueResponseClick);
   connect(stereolink, &state::CheckPicture::clicked, this, &GeqPage::stereolinkClick);
   drawGrid();
 }
@@ -285,7 +285,7 @@ void GeqPage::refreshCurves() {
     curveTrueResponse_ = -1;
     return;
   }
-  const int responseOn = trueresponce->Checked() ? 1 : 0;
+  const int responseOn = trueResponse->Checked() ? 1 : 0;
   if (responseOn == curveTrueResponse_ && curveValues_ == GeqValues) return;
   curveValues_ = GeqValues;
   curveTrueResponse_ = responseOn;
@@ -324,12 +324,12 @@ void GeqPage::buildMenu(QWidget* page) {
   };
   QMenu* cc = geqmenu->addMenu("Control Changes");
   cc->menuAction()->setObjectName("ControlChanges1");
-  CCRecieve = addCheck(cc, "CCRecieve", false);
+  ccReceive = addCheck(cc, "CCRecieve", false);
   CCSend = addCheck(cc, "CCSend", false);
   CCSend->setText("Send");
   QMenu* se = geqmenu->addMenu("System Exclusive");
   se->menuAction()->setObjectName("SystemExclusive1");
-  SERecieve = addCheck(se, "SERecieve", true);
+  sysExReceive = addCheck(se, "SERecieve", true);
   SESend = addCheck(se, "SESend", true);
   SESend->setText("Send");
 
@@ -344,10 +344,10 @@ void GeqPage::buildMenu(QWidget* page) {
     a->setChecked(c == 1);
     channelGroup->addAction(a);
   }
-  recievegeq = geqmenu->addAction("Recieve Module Data");
-  recievegeq->setObjectName("recievegeq");
-  recievegeq->setVisible(false);
-  recievegeq->setEnabled(false);
+  receiveGeq = geqmenu->addAction("Recieve Module Data");
+  receiveGeq->setObjectName("recievegeq");
+  receiveGeq->setVisible(false);
+  receiveGeq->setEnabled(false);
 
   page->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(page, &QWidget::customContextMenuRequested, geqmenu,
@@ -355,7 +355,7 @@ void GeqPage::buildMenu(QWidget* page) {
 }
 
 void GeqPage::drawGrid() {
-  QPixmap picture = Image2->picture();
+  QPixmap picture = backdrop->picture();
   QPainter p(&picture);
   const QColor silver(192, 192, 192);
   for (int k = 0; k <= 6; ++k) {
@@ -371,7 +371,7 @@ void GeqPage::drawGrid() {
     p.fillRect(QRect(QPoint(b + 12, 245), QPoint(b + 13, 429)), Qt::black);
   }
   p.end();
-  Image2->setPicture(picture);
+  backdrop->setPicture(picture);
 }
 
 bool GeqPage::isBandFader(const QObject* sender) const {
@@ -437,9 +437,9 @@ void GeqPage::change(QObject* sender, state::ShiftState shift, int X, int Y) {
   }
 }
 
-void GeqPage::gchange(QObject* sender, state::ShiftState shift, int X, int Y) {
+void GeqPage::onGainDrag(QObject* sender, state::ShiftState shift, int X, int Y) {
   int offset = 0, x3 = 0;
-  if (sender == MyShape1 || sender == MyShape2) {
+  if (sender == leftGainBar || sender == rightGainBar) {
     if (!shift.left) return;
     if (X <= 0 || X >= kGainBarWidth - 12) return;
     offset = static_cast<state::MouseShape*>(sender)->paramOffset;
@@ -450,8 +450,8 @@ void GeqPage::gchange(QObject* sender, state::ShiftState shift, int X, int Y) {
     x3 = std::clamp(X / 3, 0, 60);
   }
 
-  state::PictureBox* marker = offset == kLeftGain ? MyImage2 : MyImage3;
-  QLabel* label = offset == kLeftGain ? Label104 : Label135;
+  state::PictureBox* marker = offset == kLeftGain ? leftGainMarker : rightGainMarker;
+  QLabel* label = offset == kLeftGain ? leftGainText : rightGainText;
   marker->move(3 * x3 + gainBarLeft(offset), marker->y());
   label->setText(state::fixedText((x3 - 30) / 2.0, 1) + " dB");
 
@@ -462,7 +462,7 @@ void GeqPage::gchange(QObject* sender, state::ShiftState shift, int X, int Y) {
 }
 
 int GeqPage::gainValue(int offset) const {
-  const state::PictureBox* marker = offset == kLeftGain ? MyImage2 : MyImage3;
+  const state::PictureBox* marker = offset == kLeftGain ? leftGainMarker : rightGainMarker;
   return 60 - (marker->x() - gainBarLeft(offset)) / 3;
 }
 
@@ -488,11 +488,11 @@ void GeqPage::testClick() {
   curveView_->update();
 }
 
-void GeqPage::trueresponce1Click() {
+void GeqPage::trueResponseClick() {
   if (host_.Sysexin().isRunning()) return;
-  trueresponce->setChecked(!trueresponce->Checked());
+  trueResponse->setChecked(!trueResponse->Checked());
   curveView_->update();
-  host_.sendParam(trueresponce->paramModule, trueresponce->paramOffset, trueresponce->Checked() ? 1 : 0);
+  host_.sendParam(trueResponse->paramModule, trueResponse->paramOffset, trueResponse->Checked() ? 1 : 0);
 }
 
 void GeqPage::stereolinkClick() { stereolink->setChecked(!stereolink->Checked()); }

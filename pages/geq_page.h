@@ -45,12 +45,12 @@ class GeqPage final : public QObject, public EditorPage {
   void change(QObject* sender, state::ShiftState shift, int X, int Y);
   // Gain update, from a gain bar's mouse move or from code (Y = 65 or 66,
   // X = 180 - 3v).
-  void gchange(QObject* sender, state::ShiftState shift, int X, int Y);
+  void onGainDrag(QObject* sender, state::ShiftState shift, int X, int Y);
   // Sets band Y to 0 dB (from code).
   void reset(QObject* sender, Qt::MouseButton button, state::ShiftState shift, int X, int Y);
   // "Flat": every band to 0 dB, on the screen and on the device.
   void testClick();
-  void trueresponce1Click();
+  void trueResponseClick();
   void stereolinkClick();
 
   // The value last applied to each band marker, by band offset.
@@ -68,24 +68,24 @@ class GeqPage final : public QObject, public EditorPage {
   // Whether `sender` is one of the band faders.
   bool isBandFader(const QObject* sender) const;
 
-  state::PictureBox* Image2;        // background with the grid
-  state::MouseShape* MyShape1;      // left gain bar
-  state::MouseShape* MyShape2;      // right gain bar
-  state::PictureBox* MyImage2;      // left gain marker
-  state::PictureBox* MyImage3;      // right gain marker
-  QLabel* Label104;               // left gain text
-  QLabel* Label135;               // right gain text
-  state::CheckPicture* trueresponce;
+  state::PictureBox* backdrop;        // background with the grid
+  state::MouseShape* leftGainBar;      // left gain bar
+  state::MouseShape* rightGainBar;      // right gain bar
+  state::PictureBox* leftGainMarker;      // left gain marker
+  state::PictureBox* rightGainMarker;      // right gain marker
+  QLabel* leftGainText;               // left gain text
+  QLabel* rightGainText;               // right gain text
+  state::CheckPicture* trueResponse;
   state::CheckPicture* stereolink;
 
   QMenu* geqmenu;
   QAction* Flat1;
-  QAction* CCRecieve;   // use incoming control changes
+  QAction* ccReceive;   // use incoming control changes
   QAction* CCSend;      // send band moves as control changes
-  QAction* SERecieve;   // show incoming band and gain parameter changes
+  QAction* sysExReceive;   // show incoming band and gain parameter changes
   QAction* SESend;      // send band moves as parameter changes
   QAction* Channel1;    // hidden
-  QAction* recievegeq;  // hidden, disabled
+  QAction* receiveGeq;  // hidden, disabled
 
   QCheckBox* showCurve;  // "Curve": the bands' response over the faders
   // The curve of a side (0 left, 1 right) in page pixels, one point per

@@ -12,7 +12,7 @@ namespace {
 
 IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   GenericHandlers& handlers = context.handlers;
-  Image16 = addPageBackground(page, "Image16");
+  backdrop = addPageBackground(page, "Image16");
   input = addSelect(page, "input", "Input", {"Main In", "Pink Noise", "Digital In  XLR", "Digital In  Optical"}, 1,
                     {16, 16, 220, 120}, 0);
   digout = addSelect(page, "digout", "Aux && Digital Out",
@@ -24,19 +24,19 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   Noiseshaper = addCheckBox(page, "Noiseshaper", "Noise Shaper", {504, 100, 130, 20});
   wordclock = addCheckBox(page, "wordclock", "Check for Wordclock ", {16, 210, 220, 20});
 
-  Panel4 = new QFrame(page);
-  Panel4->setObjectName("Panel4");
-  Panel4->setFrameShape(QFrame::StyledPanel);
-  Panel4->setGeometry(16, 250, 420, 100);
-  Mode = addSelect(Panel4, "Mode", "Mode", {"Stereo", "Dual Mono"}, 2, {8, 6, 220, 46}, 0);
-  StaticText10 = addText(Panel4, "StaticText10", "Gain Offset", {8, 64, 90, 18});
-  gain = new state::BoundScrollBar(Qt::Horizontal, Panel4);
+  gainPanel = new QFrame(page);
+  gainPanel->setObjectName("Panel4");
+  gainPanel->setFrameShape(QFrame::StyledPanel);
+  gainPanel->setGeometry(16, 250, 420, 100);
+  Mode = addSelect(gainPanel, "Mode", "Mode", {"Stereo", "Dual Mono"}, 2, {8, 6, 220, 46}, 0);
+  gainCaption = addText(gainPanel, "StaticText10", "Gain Offset", {8, 64, 90, 18});
+  gain = new state::BoundScrollBar(Qt::Horizontal, gainPanel);
   gain->setObjectName("gain");
   gain->setGeometry(100, 64, 220, 18);
   gain->setRange(0, 60);
   gain->setPageStep(1);
   gain->setValue(30);
-  StaticText64 = addText(Panel4, "StaticText64", "-60 dB", {330, 64, 80, 18});
+  gainText = addText(gainPanel, "StaticText64", "-60 dB", {330, 64, 80, 18});
 
   context.bound(input, "io.input");
   context.bound(digout, "io.digitalOutput");
@@ -86,7 +86,7 @@ void IoPage::inputClick() {
 
 void IoPage::gainChange() {
   const int p = gain->value();
-  StaticText64->setText(state::fixedText((p - 30) / 2.0, 1) + " dB");
+  gainText->setText(state::fixedText((p - 30) / 2.0, 1) + " dB");
   if (const auto ref = context_.registry.parameterOf(gain)) context_.host.sendParam(*ref, p);
 }
 

@@ -23,12 +23,12 @@ class IoPage final : public QObject, public EditorPage {
   void inputClick();
   void gainChange();
 
-  state::PictureBox* Image16;  // background
-  QFrame* Panel4;
+  state::PictureBox* backdrop;  // background
+  QFrame* gainPanel;
   state::ChoiceGroup* Mode;
-  QLabel* StaticText10;  // "Gain Offset"
+  QLabel* gainCaption;  // "Gain Offset"
   state::BoundScrollBar* gain;
-  QLabel* StaticText64;  // gain value text
+  QLabel* gainText;  // gain value text
   state::ChoiceGroup* input;
   state::ChoiceGroup* digout;
   state::ChoiceGroup* digitype;

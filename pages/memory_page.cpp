@@ -31,9 +31,9 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& caption
 }  // namespace
 
 MemoryPage::MemoryPage(QWidget* page, PageContext& context) : context_(context) {
-  Image19 = addPageBackground(page, "Image19");
-  Button4 = addButton(page, "Button4", "Get Presets", {16, 12, 150, 30});
-  Button5 = addButton(page, "Button5", "", {176, 12, 320, 30});
+  backdrop = addPageBackground(page, "Image19");
+  getPresetsButton = addButton(page, "Button4", "Get Presets", {16, 12, 150, 30});
+  loadPresetButton = addButton(page, "Button5", "", {176, 12, 320, 30});
   presetmemory = new QListWidget(page);
   presetmemory->setObjectName("presetmemory");
   // A click selects the line's preset on the device (the memory module).
@@ -52,15 +52,15 @@ MemoryPage::MemoryPage(QWidget* page, PageContext& context) : context_(context) 
   lateReplies = new state::EventTimer("lateReplies", kLateReplyMs, this);
   lateReplies->setHandler([this] { lateReplies->stop(); });
 
-  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-  connect(Button5, &QPushButton::clicked, this, [this] { presetmemoryClick(); });
-  connect(presetmemory, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+  connect(getPresetsButton, &QPushButton::clicked, this, [this] { getPresetsClick(); });
+  connect(loadPresetButton, &QPushButton::clicked, this, [this] { presetmemoryClick(); });
+  connect(presetmemory, &QListWidget::itemClicked, this, [this] { presetLineClick(); });
   connect(presetmemory, &QListWidget::itemDoubleClicked, this, [this] { presetmemoryClick(); });
 }
 
 void MemoryPage::setTimer(state::EventTimer& timer1) {
   timer1_ = &timer1;
-  timer1.setHandler([this] { Timer1Timer(); });
+  timer1.setHandler([this] { requestNextPreset(); });
 }
 
 bool MemoryPage::collecting() const { return context_.host.RemoteState().GatheringPresets != 0; }
@@ -87,7 +87,7 @@ void MemoryPage::publish() {
   emit presetsCollected(lines, QList<int>(PresetNumbers.begin(), PresetNumbers.end()));
 }
 
-void MemoryPage::Button4Click() {
+void MemoryPage::getPresetsClick() {
   requestCount_ = 0;
   presetmemory->clear();
   PresetNumbers.clear();
@@ -98,15 +98,15 @@ void MemoryPage::Button4Click() {
   emit collectingChanged(true);
 }
 
-void MemoryPage::Timer1Timer() {
+void MemoryPage::requestNextPreset() {
   EditorHost& host = context_.host;
   host.RemoteState().GatheringPresets = 1;
   const int c = ++requestCount_;
-  Button4->setText(QString::number(kDevicePresets - c) + " presets left to go");
+  getPresetsButton->setText(QString::number(kDevicePresets - c) + " presets left to go");
   host.SendToOutputs(protocol::dataRequestText(host.RemoteState().DeviceId, static_cast<std::uint8_t>(c - 1)));
   if (c - 1 < kLastRequest) return;
   if (timer1_) timer1_->stop();
-  Button4->setText("Get Memories");
+  getPresetsButton->setText("Get Memories");
   host.RemoteState().GatheringPresets = 0;
   lateReplies->start();
   publish();
@@ -134,11 +134,11 @@ void MemoryPage::CollectPresetReply(std::span<const std::uint8_t> message) {
   if (!collecting()) publish();
 }
 
-void MemoryPage::ListBox1Click() {
+void MemoryPage::presetLineClick() {
   const int row = presetmemory->currentRow();
   if (row < 0) return;
   // A doubled ampersand shows as one.
-  Button5->setText("Load Preset " + presetmemory->item(row)->text().replace("&", "&&"));
+  loadPresetButton->setText("Load Preset " + presetmemory->item(row)->text().replace("&", "&&"));
   context_.host.sendParam(*context_.registry.parameterOf(presetmemory), presetNumber(row));
 }
 

@@ -39,13 +39,13 @@ class MemoryPage final : public QObject, public EditorPage {
 
   MemoryPage(QWidget* page, PageContext& context);
 
-  // The window's pacing timer; its ticks run Timer1Timer.
+  // The window's pacing timer; its ticks run requestNextPreset.
   void setTimer(state::EventTimer& timer1);
 
   // "Get Presets": starts (or restarts) a collection.
-  void Button4Click();
+  void getPresetsClick();
   // One tick: the next request; the last one ends the collection.
-  void Timer1Timer();
+  void requestNextPreset();
   // Whether an incoming SysEx is the answer to a preset request: a full
   // dump long enough to hold the name, during a collection or, with a
   // preset number other than 0, within a second after it for a preset not
@@ -54,7 +54,7 @@ class MemoryPage final : public QObject, public EditorPage {
   // Adds the reply's line, once per preset number; preset 0 adds none.
   void CollectPresetReply(std::span<const std::uint8_t> message);
   // A line clicked: selects its preset on the device.
-  void ListBox1Click();
+  void presetLineClick();
   // A line double-clicked, or "Load Preset ...": asks for its data.
   void presetmemoryClick();
 
@@ -68,9 +68,9 @@ class MemoryPage final : public QObject, public EditorPage {
   // The list line of preset `number`.
   static QString presetLine(int number, std::span<const std::uint8_t> name);
 
-  state::PictureBox* Image19;  // background
-  QPushButton* Button4;
-  QPushButton* Button5;
+  state::PictureBox* backdrop;  // background
+  QPushButton* getPresetsButton;
+  QPushButton* loadPresetButton;
   QListWidget* presetmemory;
   // Runs for a second after a collection: late replies still belong to it.
   state::EventTimer* lateReplies;

@@ -73,7 +73,7 @@ PeqPage::PeqPage(QWidget* page, PageContext& context) : context_(context), bands
   connect(Peqmode, &state::ChoiceGroup::clicked, this, [this] { PeqmodeClick(); });
   setBandwidthItems({});
   // Empty until a band is selected.
-  Label25 = addText(page, "Label25", "", {608, 280, 40, 13});
+  selectedBandText = addText(page, "Label25", "", {608, 280, 40, 13});
 
   context.registry.setHandler(protocol::Received::PeqField,
                               [this](const protocol::ParamRef& ref, int value) { applyIncoming(ref, value); });
@@ -90,15 +90,15 @@ PeqPage::PeqPage(QWidget* page, PageContext& context) : context_(context), bands
   // once (it leaves its row labels), the crosses, the grid, then "Off".
   Peqmode->setItemIndex(2);
   drawscale();
-  StringGrid1->setColumnWidth(0, 64);
-  StringGrid1->setColumnWidth(1, 110);
-  for (int c = 5; c < kGridColumns; ++c) StringGrid1->setColumnWidth(c, 30);
+  bandGrid->setColumnWidth(0, 64);
+  bandGrid->setColumnWidth(1, 110);
+  for (int c = 5; c < kGridColumns; ++c) bandGrid->setColumnWidth(c, 30);
   for (int c = 0; c < kGridColumns; ++c) setCell(c, 0, kHeaders[c]);
   labelRows("L+R ");
   Peqmode->setItemIndex(0);
-  StaticText1->setText("-3dB");
-  StaticText2->setText("-0dB");
-  StaticText3->setText("-18dB");
+  fbdSensitivityText->setText("-3dB");
+  fbdThresholdText->setText("-0dB");
+  fbdMaxDepthText->setText("-18dB");
   refreshCurves();  // on the scale of the mode now shown
 }
 
@@ -118,11 +118,11 @@ void PeqPage::buildField(QWidget* page) {
   connect(scale, &PeqScale::mouseReleased, this,
           [this](Qt::MouseButton button, state::ShiftState shift, int x, int y) { scaleMouseDown(button, shift, x, y); });
 
-  Label19 = addText(page, "Label19", "20.0 Hz", {15, 269, 50, 13}, Qt::AlignCenter);
-  Label23 = addText(page, "Label23", "20.0 Hz", {15, 280, 50, 13}, Qt::AlignCenter);
-  Bevel3 = addBevel(page, "Bevel3", {74, 0, 5, 260}, true);
-  Bevel4 = addBevel(page, "Bevel4", {134, 0, 5, 260}, true);
-  Bevel5 = addBevel(page, "Bevel5", {74, 184, 60, 3}, false);
+  pointerFrequencyText = addText(page, "Label19", "20.0 Hz", {15, 269, 50, 13}, Qt::AlignCenter);
+  pointerGainText = addText(page, "Label23", "20.0 Hz", {15, 280, 50, 13}, Qt::AlignCenter);
+  spanLowEdge = addBevel(page, "Bevel3", {74, 0, 5, 260}, true);
+  spanHighEdge = addBevel(page, "Bevel4", {134, 0, 5, 260}, true);
+  spanBar = addBevel(page, "Bevel5", {74, 184, 60, 3}, false);
   for (int k = 0; k < 7; ++k) {
     const QByteArray name = "sc" + QByteArray::number(k);
     sc[static_cast<std::size_t>(k)] =
@@ -133,42 +133,42 @@ void PeqPage::buildField(QWidget* page) {
 }
 
 void PeqPage::buildGrid(QWidget* page) {
-  StringGrid1 = addTextGrid(page, "StringGrid1", kGridRows, kGridColumns, {0, 296, 529, 177}, 64, false);
+  bandGrid = addTextGrid(page, "StringGrid1", kGridRows, kGridColumns, {0, 296, 529, 177}, 64, false);
   // The narrow columns hold their headers ("Frequency", "F(H)") whole only
   // in the regular weight of the window's font.
-  QFont gridFont = StringGrid1->font();
+  QFont gridFont = bandGrid->font();
   gridFont.setBold(false);
-  StringGrid1->setFont(gridFont);
-  StringGrid1->setTextElideMode(Qt::ElideNone);
-  StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  bandGrid->setFont(gridFont);
+  bandGrid->setTextElideMode(Qt::ElideNone);
+  bandGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  bandGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A row made current by the user, by keyboard or from code selects its
   // band; a press on the current row selects it too (after the shown side
   // was switched, the selected band need not be the current row).
-  connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+  connect(bandGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
     if (row == previousRow) return;
     rowChangedByPress_ = true;
-    StringGrid1Click();
+    bandGridClick();
   });
-  connect(StringGrid1, &QTableWidget::cellPressed, this, [this](int row, int) {
-    if (!rowChangedByPress_ && row > 0) StringGrid1Click();
+  connect(bandGrid, &QTableWidget::cellPressed, this, [this](int row, int) {
+    if (!rowChangedByPress_ && row > 0) bandGridClick();
   });
-  StringGrid1->viewport()->installEventFilter(this);
+  bandGrid->viewport()->installEventFilter(this);
 }
 
 bool PeqPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == StringGrid1->viewport() && event->type() == QEvent::MouseButtonPress) rowChangedByPress_ = false;
+  if (watched == bandGrid->viewport() && event->type() == QEvent::MouseButtonPress) rowChangedByPress_ = false;
   return QObject::eventFilter(watched, event);
 }
 
 void PeqPage::buildFbd(QWidget* page) {
-  Panel3 = new QFrame(page);
-  Panel3->setObjectName("Panel3");
-  Panel3->setGeometry(648, 0, 137, 257);
-  Panel3->setFrameShape(QFrame::Panel);
-  Panel3->setFrameShadow(QFrame::Raised);
+  fbdPanel = new QFrame(page);
+  fbdPanel->setObjectName("Panel3");
+  fbdPanel->setGeometry(648, 0, 137, 257);
+  fbdPanel->setFrameShape(QFrame::Panel);
+  fbdPanel->setFrameShadow(QFrame::Raised);
   auto slider = [this](const char* name, const char* key, int left, int minimum, const char* top, const char* bottom) {
-    auto* s = new state::BoundSlider(Qt::Vertical, Panel3);
+    auto* s = new state::BoundSlider(Qt::Vertical, fbdPanel);
     s->setObjectName(name);
     s->setGeometry(left, 40, 41, 193);
     s->setRange(minimum, minimum);
@@ -176,21 +176,21 @@ void PeqPage::buildFbd(QWidget* page) {
     s->setInvertedControls(true);
     s->setTickPosition(QSlider::TicksBothSides);
     s->setTickInterval(10);
-    addText(Panel3, (QByteArray(name) + "Caption1").constData(), top, {left, 8, 41, 14}, Qt::AlignCenter);
-    addText(Panel3, (QByteArray(name) + "Caption2").constData(), bottom, {left, 22, 41, 14}, Qt::AlignCenter);
+    addText(fbdPanel, (QByteArray(name) + "Caption1").constData(), top, {left, 8, 41, 14}, Qt::AlignCenter);
+    addText(fbdPanel, (QByteArray(name) + "Caption2").constData(), bottom, {left, 22, 41, 14}, Qt::AlignCenter);
     return context_.bound(s, key);
   };
   fbdsensitivity = slider("fbdsensitivity", "fbd.sensitivity", 8, 30, "Sensi-", "tivity");
   fbdsensitivity->setMaximum(90);
-  fbdtreshhold = slider("fbdtreshhold", "fbd.threshold", 48, 30, "Tresh", "hold");
-  fbdtreshhold->setMaximum(85);
+  fbdThreshold = slider("fbdtreshhold", "fbd.threshold", 48, 30, "Tresh", "hold");
+  fbdThreshold->setMaximum(85);
   fbdmaxdepth = slider("fbdmaxdepth", "fbd.maxDepth", 88, 63, "Max.", "Depth");
   fbdmaxdepth->setMaximum(105);
-  StaticText1 = addText(Panel3, "StaticText1", "-60 dB", {8, 236, 41, 17}, Qt::AlignCenter);
-  StaticText2 = addText(Panel3, "StaticText2", "-60 dB", {48, 236, 41, 17}, Qt::AlignCenter);
-  StaticText3 = addText(Panel3, "StaticText3", "-60 dB", {88, 236, 41, 17}, Qt::AlignCenter);
+  fbdSensitivityText = addText(fbdPanel, "StaticText1", "-60 dB", {8, 236, 41, 17}, Qt::AlignCenter);
+  fbdThresholdText = addText(fbdPanel, "StaticText2", "-60 dB", {48, 236, 41, 17}, Qt::AlignCenter);
+  fbdMaxDepthText = addText(fbdPanel, "StaticText3", "-60 dB", {88, 236, 41, 17}, Qt::AlignCenter);
   connect(fbdsensitivity, &QSlider::valueChanged, this, [this] { fbdsensitivityChange(); });
-  connect(fbdtreshhold, &QSlider::valueChanged, this, [this] { fbdtreshholdChange(); });
+  connect(fbdThreshold, &QSlider::valueChanged, this, [this] { fbdThresholdChanged(); });
   connect(fbdmaxdepth, &QSlider::valueChanged, this, [this] { fbdmaxdepthChange(); });
 }
 
@@ -216,12 +216,12 @@ void PeqPage::setBandwidthItems(const QStringList& items) {
 // ---------------------------------------------------------------- grid
 
 QString PeqPage::cell(int column, int row) const {
-  const QTableWidgetItem* item = StringGrid1->item(row, column);
+  const QTableWidgetItem* item = bandGrid->item(row, column);
   return item ? item->text() : QString();
 }
 
 void PeqPage::setCell(int column, int row, const QString& text) {
-  if (QTableWidgetItem* item = StringGrid1->item(row, column)) item->setText(text);
+  if (QTableWidgetItem* item = bandGrid->item(row, column)) item->setText(text);
 }
 
 void PeqPage::labelRows(const QString& prefix) {
@@ -264,19 +264,19 @@ void PeqPage::updaterow(int r) {
   showBand(r);
   refreshCurves();
   const int n = bands_.SelectedPeqBand;
-  if (n < 1 || n > kBands || StringGrid1->currentRow() == n) return;
+  if (n < 1 || n > kBands || bandGrid->currentRow() == n) return;
   // Making the row current sets its band off when the row looks empty, so
   // the row must show its band as it is now: a dump writes every band before
   // it refreshes the rows one by one.
   if (n != r) showBand(n);
-  StringGrid1->setCurrentCell(n, std::max(StringGrid1->currentColumn(), 1));
+  bandGrid->setCurrentCell(n, std::max(bandGrid->currentColumn(), 1));
 }
 
-void PeqPage::StringGrid1Click() {
-  const int row = StringGrid1->currentRow();
+void PeqPage::bandGridClick() {
+  const int row = bandGrid->currentRow();
   if (row > 0) bands_.SelectedPeqBand = row;
   const int n = bands_.SelectedPeqBand;
-  Label25->setText(QString::number(n));
+  selectedBandText->setText(QString::number(n));
   refreshCurves();
   if (n < 1 || n > kBands || !cell(2, n).isEmpty()) return;
   // An empty row is a band that is off: set it off on the edited sides.
@@ -288,7 +288,7 @@ void PeqPage::updateallClick() {
   const int n = bands_.SelectedPeqBand;
   showBand(n);
   // Band 10 is the last: the selection stays there.
-  if (n < kBands) StringGrid1->setCurrentCell(n + 1, std::max(StringGrid1->currentColumn(), 1));
+  if (n < kBands) bandGrid->setCurrentCell(n + 1, std::max(bandGrid->currentColumn(), 1));
 }
 
 // ---------------------------------------------------------------- sending
@@ -339,7 +339,7 @@ void PeqPage::PeqmodeClick() {
     if (hasBand) {
       for (int c = 2; c < kGridColumns; ++c) setCell(c, n, QString());
     }
-    Panel3->hide();
+    fbdPanel->hide();
     peqbandwidth_->hide();
     peqbandwidth_->move(peqbandwidth_->x(), 0);
   } else {
@@ -351,7 +351,7 @@ void PeqPage::PeqmodeClick() {
     setBandwidthItems(items);
     peqbandwidth_->setItemIndex(fbd ? 0 : 10);
     peqbandwidth_->resize(peqbandwidth_->width(), fbd ? 110 : 474);
-    Panel3->setVisible(fbd);
+    fbdPanel->setVisible(fbd);
     peqbandwidth_->move(peqbandwidth_->x(), fbd ? 264 : 0);
     peqbandwidth_->show();
     for (int k = 0; k < 7; ++k) sc[static_cast<std::size_t>(k)]->setText(fbd ? kFbdRowTexts[k] : kPeqRowTexts[k]);
@@ -378,8 +378,8 @@ void PeqPage::peqbandwidthClick() {
     setCell(3, n, labelOrCode(state::bandwidthLabel(b), b));
     refreshCurves();
   }
-  Bevel4->move(Bevel3->x() + span, Bevel4->y());
-  Bevel5->resize(span + 1, Bevel5->height());
+  spanHighEdge->move(spanLowEdge->x() + span, spanHighEdge->y());
+  spanBar->resize(span + 1, spanBar->height());
 }
 
 // ---------------------------------------------------------------- the field
@@ -405,16 +405,16 @@ void PeqPage::refreshCurves() {
 
 void PeqPage::trackPointer(int x, int y) {
   const ScalePoint p = pointerAt(x, y, Peqmode->ItemIndex());
-  Label19->setText(frequencyReadout(p.F));
-  Label19->move(kScaleLeft + p.f - 25, Label19->y());
-  Label23->move(Label19->x(), Label23->y());
-  const int half = (Bevel4->x() - Bevel3->x()) / 2;
-  Bevel3->move(kScaleLeft + p.f - half + 5, Bevel3->y());
-  Bevel4->move(kScaleLeft + p.f + half + 5, Bevel4->y());
-  Bevel5->setGeometry(Bevel3->x(), Bevel5->y(), 2 * half + 1, Bevel5->height());
+  pointerFrequencyText->setText(frequencyReadout(p.F));
+  pointerFrequencyText->move(kScaleLeft + p.f - 25, pointerFrequencyText->y());
+  pointerGainText->move(pointerFrequencyText->x(), pointerGainText->y());
+  const int half = (spanHighEdge->x() - spanLowEdge->x()) / 2;
+  spanLowEdge->move(kScaleLeft + p.f - half + 5, spanLowEdge->y());
+  spanHighEdge->move(kScaleLeft + p.f + half + 5, spanHighEdge->y());
+  spanBar->setGeometry(spanLowEdge->x(), spanBar->y(), 2 * half + 1, spanBar->height());
   if (!p.inRows) return;
-  Bevel5->move(Bevel5->x(), kScaleTop + y);
-  Label23->setText(gainReadout(p.G));
+  spanBar->move(spanBar->x(), kScaleTop + y);
+  pointerGainText->setText(gainReadout(p.G));
 }
 
 void PeqPage::scaleMouseMove(state::ShiftState shift, int X, int Y) {
@@ -436,8 +436,8 @@ void PeqPage::scaleMouseMove(state::ShiftState shift, int X, int Y) {
 
 int PeqPage::showPointed(int n, int m) {
   setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
-  setCell(2, n, Label19->text());
-  setCell(4, n, Label23->text());
+  setCell(2, n, pointerFrequencyText->text());
+  setCell(4, n, pointerGainText->text());
   return m == 1 ? peqbandwidth_->ItemIndex() + 5 : peqbandwidth_->ItemIndex();
 }
 
@@ -486,20 +486,20 @@ void PeqPage::scaleMouseDown(Qt::MouseButton button, state::ShiftState, int X, i
 
 void PeqPage::fbdsensitivityChange() {
   const int position = fbdsensitivity->value();
-  StaticText1->setText(generalText(position * -0.1) + " dB");
+  fbdSensitivityText->setText(generalText(position * -0.1) + " dB");
   context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbd.sensitivity"), 0}, position);
 }
 
-void PeqPage::fbdtreshholdChange() {
-  const int position = fbdtreshhold->value();
+void PeqPage::fbdThresholdChanged() {
+  const int position = fbdThreshold->value();
   const QString value = position <= 60 ? generalText((position - 30) * -0.5) : QString::number(45 - position);
-  StaticText2->setText(value + " dB");
+  fbdThresholdText->setText(value + " dB");
   context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbd.threshold"), 0}, position);
 }
 
 void PeqPage::fbdmaxdepthChange() {
   const int position = fbdmaxdepth->value();
-  StaticText3->setText(QString::number(45 - position) + " dB");
+  fbdMaxDepthText->setText(QString::number(45 - position) + " dB");
   context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbd.maxDepth"), 0}, position);
 }
 

@@ -44,14 +44,14 @@ class PeqPage final : public QObject, public EditorPage {
   // Refreshes grid row r (1..10) from band r of the shown side and makes row
   // SelectedPeqBand the current row. Rows outside 1..10 are left alone.
   void updaterow(int r);
-  void StringGrid1Click();
+  void bandGridClick();
   void PeqmodeClick();
   void peqbandwidthClick();
   // Refreshes the selected band's row and steps to the next band; on band 10
   // it stays there.
   void updateallClick();
   void fbdsensitivityChange();
-  void fbdtreshholdChange();
+  void fbdThresholdChanged();
   void fbdmaxdepthChange();
 
   QString cell(int column, int row) const;
@@ -64,22 +64,22 @@ class PeqPage final : public QObject, public EditorPage {
   state::ChoiceGroup* peqbandwidth() const { return peqbandwidth_; }
 
   PeqScale* scale = nullptr;
-  QLabel* Label19;  // frequency under the pointer
-  QLabel* Label23;  // gain under the pointer
-  QFrame* Bevel3;   // low edge of the bandwidth span
-  QFrame* Bevel4;   // high edge of the bandwidth span
-  QFrame* Bevel5;   // bar across the span at the pointer's height
+  QLabel* pointerFrequencyText;  // frequency under the pointer
+  QLabel* pointerGainText;  // gain under the pointer
+  QFrame* spanLowEdge;   // low edge of the bandwidth span
+  QFrame* spanHighEdge;   // high edge of the bandwidth span
+  QFrame* spanBar;   // bar across the span at the pointer's height
   std::array<QLabel*, 7> sc{};  // labels of the cross rows
-  QTableWidget* StringGrid1;
+  QTableWidget* bandGrid;
   state::ChoiceGroup* Peqmode = nullptr;
-  QFrame* Panel3;
+  QFrame* fbdPanel;
   state::BoundSlider* fbdsensitivity;
-  state::BoundSlider* fbdtreshhold;
+  state::BoundSlider* fbdThreshold;
   state::BoundSlider* fbdmaxdepth;
-  QLabel* StaticText1;
-  QLabel* StaticText2;
-  QLabel* StaticText3;
-  QLabel* Label25;  // number of the selected band
+  QLabel* fbdSensitivityText;
+  QLabel* fbdThresholdText;
+  QLabel* fbdMaxDepthText;
+  QLabel* selectedBandText;  // number of the selected band
 
  private:
   enum Field { BwIndex, Freq, GainIndex, BandType, FieldCount };

@@ -29,7 +29,7 @@ state::BoundSlider* addTrackBar(QWidget* parent, const char* name, Qt::Orientati
 
 RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
   GenericHandlers& handlers = context.handlers;
-  Image22 = addPageBackground(page, "Image22");
+  backdrop = addPageBackground(page, "Image22");
   // Until the device reports them, the analyser's selections show nothing.
   constexpr int kNone = -1;
   rtainput = addSelect(page, "rtainput", "RTA Input", {"Main Input", "Main Output", "Aux && DigOut", "RTA/Mic"}, 1,
@@ -57,21 +57,21 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
   // The sensitivities and the noise gain, one row each: caption, slider, value.
   addText(page, "Label101", "Line sesitivity", {16, 300, 130, 18});
   linesensi = addTrackBar(page, "linesensi", Qt::Horizontal, 72, 28, {150, 296, 360, 30});
-  StaticText71 = addText(page, "StaticText71", "-0.0 dBu", {520, 300, 110, 18});
+  lineSensitivityText = addText(page, "StaticText71", "-0.0 dBu", {520, 300, 110, 18});
   addText(page, "Label102", "Mic sensitivity", {16, 340, 130, 18});
   micsensi = addTrackBar(page, "micsensi", Qt::Horizontal, 72, 0, {150, 336, 360, 30});
-  StaticText72 = addText(page, "StaticText72", "-42.0 dBV/Pa", {520, 340, 110, 18});
+  micSensitivityText = addText(page, "StaticText72", "-42.0 dBV/Pa", {520, 340, 110, 18});
   addText(page, "Label103", "Noise Gain", {16, 380, 130, 18});
   noisegain = addTrackBar(page, "noisegain", Qt::Horizontal, 60, 0, {150, 376, 360, 30});
-  StaticText78 = addText(page, "StaticText78", "-60 dB", {520, 380, 110, 18});
+  noiseGainText = addText(page, "StaticText78", "-60 dB", {520, 380, 110, 18});
 
   // The two meter maxima, vertical, 0 at the top.
-  StaticText66 = addText(page, "StaticText66", "Level M.", {650, 236, 64, 18});
+  levelMaxCaption = addText(page, "StaticText66", "Level M.", {650, 236, 64, 18});
   levelmax = addTrackBar(page, "levelmax", Qt::Vertical, 12, 12, {660, 256, 30, 150});
-  StaticText65 = addText(page, "StaticText65", "-60 dB", {650, 410, 64, 18});
-  StaticText68 = addText(page, "StaticText68", "RTA/Mic M.", {716, 236, 74, 18});
+  levelMaxText = addText(page, "StaticText65", "-60 dB", {650, 410, 64, 18});
+  rtaMaxCaption = addText(page, "StaticText68", "RTA/Mic M.", {716, 236, 74, 18});
   rtamax = addTrackBar(page, "rtamax", Qt::Vertical, 12, 12, {726, 256, 30, 150});
-  StaticText67 = addText(page, "StaticText67", "-60 dB", {716, 410, 64, 18});
+  rtaMaxText = addText(page, "StaticText67", "-60 dB", {716, 410, 64, 18});
 
   auto addMeter = [page](const char* name) {
     auto* bar = new QProgressBar(page);
@@ -81,14 +81,14 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
     bar->hide();
     return bar;
   };
-  ProgressBar1 = addMeter("ProgressBar1");
-  ProgressBar2 = addMeter("ProgressBar2");
-  ProgressBar3 = addMeter("ProgressBar3");
+  meterLevel1 = addMeter("ProgressBar1");
+  meterLevel2 = addMeter("ProgressBar2");
+  meterLevel3 = addMeter("ProgressBar3");
   // The device's meter stream moves the three bars (hidden as designed).
-  QObject::connect(&context.incoming, &IncomingRecords::meters, ProgressBar1, [this](const protocol::MeterValues& m) {
-    ProgressBar1->setValue(m.levels[0]);
-    ProgressBar2->setValue(m.levels[1]);
-    ProgressBar3->setValue(m.levels[2]);
+  QObject::connect(&context.incoming, &IncomingRecords::meters, meterLevel1, [this](const protocol::MeterValues& m) {
+    meterLevel1->setValue(m.levels[0]);
+    meterLevel2->setValue(m.levels[1]);
+    meterLevel3->setValue(m.levels[2]);
   });
 
   const std::pair<state::ChoiceGroup*, const char*> selects[] = {
@@ -110,8 +110,8 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
 
   connect(linesensi, &QSlider::valueChanged, this, [this] { linesense(); });
   connect(micsensi, &QSlider::valueChanged, this, [this] { micsensiChange(); });
-  connect(noisegain, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
-  connect(levelmax, &QSlider::valueChanged, this, [this] { TrackBar2Change(); });
+  connect(noisegain, &QSlider::valueChanged, this, [this] { noiseGainChanged(); });
+  connect(levelmax, &QSlider::valueChanged, this, [this] { levelMaxChanged(); });
   connect(rtamax, &QSlider::valueChanged, this, [this] { rtamaxChange(); });
 }
 
@@ -121,31 +121,31 @@ void RtaPage::send(QWidget* control, int value) {
 
 void RtaPage::linesense() {
   const int p = linesensi->value();
-  StaticText71->setText(state::fixedText((p - 28) / 2.0, 1) + " dBu");
+  lineSensitivityText->setText(state::fixedText((p - 28) / 2.0, 1) + " dBu");
   send(linesensi, p);
 }
 
 void RtaPage::micsensiChange() {
   const int p = micsensi->value();
-  StaticText72->setText(state::fixedText((p - 84) / 2.0, 1) + " dBV/Pa");
+  micSensitivityText->setText(state::fixedText((p - 84) / 2.0, 1) + " dBV/Pa");
   send(micsensi, p);
 }
 
-void RtaPage::TrackBar1Change() {
+void RtaPage::noiseGainChanged() {
   const int p = noisegain->value();
-  StaticText78->setText(QString::number(p - 60) + " dB");
+  noiseGainText->setText(QString::number(p - 60) + " dB");
   send(noisegain, p);  // the map sends 60 - p
 }
 
-void RtaPage::TrackBar2Change() {
+void RtaPage::levelMaxChanged() {
   const int p = levelmax->value();
-  StaticText65->setText(QString::number(-5 * p) + " dB");
+  levelMaxText->setText(QString::number(-5 * p) + " dB");
   send(levelmax, p);
 }
 
 void RtaPage::rtamaxChange() {
   // The analyser's maximum comes from the device only; it is never sent.
-  StaticText67->setText(QString::number(-5 * rtamax->value()) + " dB");
+  rtaMaxText->setText(QString::number(-5 * rtamax->value()) + " dB");
 }
 
 }  // namespace pages

@@ -20,11 +20,11 @@ class RtaPage final : public QObject, public EditorPage {
   // only shows its value).
   void linesense();
   void micsensiChange();
-  void TrackBar1Change();  // noisegain
-  void TrackBar2Change();  // levelmax
+  void noiseGainChanged();  // noisegain
+  void levelMaxChanged();  // levelmax
   void rtamaxChange();
 
-  state::PictureBox* Image22;  // background
+  state::PictureBox* backdrop;  // background
   state::ChoiceGroup* rtainput;
   state::ChoiceGroup* rtachannels;
   state::ChoiceGroup* rtapage;
@@ -41,21 +41,21 @@ class RtaPage final : public QObject, public EditorPage {
   state::BoundCheckBox* sendmetervalues;  // never visible
 
   state::BoundSlider* linesensi;
-  QLabel* StaticText71;
+  QLabel* lineSensitivityText;
   state::BoundSlider* micsensi;
-  QLabel* StaticText72;
+  QLabel* micSensitivityText;
   state::BoundSlider* noisegain;
-  QLabel* StaticText78;
-  QLabel* StaticText66;  // "Level M."
+  QLabel* noiseGainText;
+  QLabel* levelMaxCaption;  // "Level M."
   state::BoundSlider* levelmax;
-  QLabel* StaticText65;
-  QLabel* StaticText68;  // "RTA/Mic M."
+  QLabel* levelMaxText;
+  QLabel* rtaMaxCaption;  // "RTA/Mic M."
   state::BoundSlider* rtamax;
-  QLabel* StaticText67;
+  QLabel* rtaMaxText;
   // The levels of the meter messages; never visible.
-  QProgressBar* ProgressBar1;
-  QProgressBar* ProgressBar2;
-  QProgressBar* ProgressBar3;
+  QProgressBar* meterLevel1;
+  QProgressBar* meterLevel2;
+  QProgressBar* meterLevel3;
 
  private:
   void send(QWidget* control, int value);

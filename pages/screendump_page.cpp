@@ -150,18 +150,18 @@ QImage screenImage(const protocol::ScreenPicture& picture) {
 
 ScreenDumpPage::ScreenDumpPage(QWidget* page, PageContext& context) : context_(context), page_(page) {
   GenericHandlers& handlers = context.handlers;
-  Image17 = addPageBackground(page, "Image17");
-  Image15 = new state::PictureBox(page);
-  Image15->setObjectName("Image15");
-  Image15->setGeometry(kPanel);
-  Image15->setPicture(frontPanel(Image15->devicePixelRatioF()));
-  Image1 = new state::PictureBox(page);
-  Image1->setObjectName("Image1");
-  Image1->setGeometry(kDisplay);
+  backdrop = addPageBackground(page, "Image17");
+  panelImage = new state::PictureBox(page);
+  panelImage->setObjectName("Image15");
+  panelImage->setGeometry(kPanel);
+  panelImage->setPicture(frontPanel(panelImage->devicePixelRatioF()));
+  screenView = new state::PictureBox(page);
+  screenView->setObjectName("Image1");
+  screenView->setGeometry(kDisplay);
   screen_ = sampleScreen();
-  Image1->setPicture(QPixmap::fromImage(screen_));
-  Image1->setEnabled(false);
-  Image1->hide();
+  screenView->setPicture(QPixmap::fromImage(screen_));
+  screenView->setEnabled(false);
+  screenView->hide();
 
   Menuscreensel = addSelect(page, "Menuscreensel", "Menu Screen",
                             {"GEQ", "PEQ", "DEQ", "WIDTH", "DYN", "I/O", "FBD", "BYPASS", "UTIL", "RTA", "MEM", "METER"},
@@ -178,10 +178,10 @@ ScreenDumpPage::ScreenDumpPage(QWidget* page, PageContext& context) : context_(c
     return button;
   };
   Screendump = addButton("Screendump", "Get Screendump", {16, 310, 150, 30});
-  Button1 = addButton("Button1", "Copy to Clipboard", {176, 310, 150, 30});
+  copyButton = addButton("Button1", "Copy to Clipboard", {176, 310, 150, 30});
   savescreen = addButton("savescreen", "Save Screendump", {336, 310, 150, 30});
   connect(Screendump, &QPushButton::clicked, this, [this] { ScreendumpClick(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(copyButton, &QPushButton::clicked, this, [this] { copyClick(); });
   connect(savescreen, &QPushButton::clicked, this, [this] { savescreenClick(); });
 
   // A screen dump is shown whenever one comes, asked for or not.
@@ -205,15 +205,15 @@ void ScreenDumpPage::DecodeScreenDump(const protocol::ScreenPicture& picture) {
 
 void ScreenDumpPage::show(const QImage& screen) {
   screen_ = screen;
-  Image1->setPicture(QPixmap::fromImage(screen_));
-  Image1->show();
-  Image1->raise();
+  screenView->setPicture(QPixmap::fromImage(screen_));
+  screenView->show();
+  screenView->raise();
 }
 
-void ScreenDumpPage::Button1Click() { QGuiApplication::clipboard()->setImage(screen_); }
+void ScreenDumpPage::copyClick() { QGuiApplication::clipboard()->setImage(screen_); }
 
 void ScreenDumpPage::savescreenClick() {
-  Button1Click();
+  copyClick();
   // The JPEG comes from the picture itself: another program may change the
   // clipboard at any time.
   std::vector<std::uint8_t> jpeg;

@@ -25,26 +25,26 @@ class ScreenDumpPage final : public QObject, public EditorPage {
   // "Get Screendump": switches logging off (the reply is over 3600 bytes)
   // and sends the screen-dump request to every ticked output.
   void ScreendumpClick();
-  // Shows a screen dump in Image1.
+  // Shows a screen dump in screenView.
   void DecodeScreenDump(const protocol::ScreenPicture& picture);
   // "Copy to Clipboard".
-  void Button1Click();
+  void copyClick();
   // "Save Screendump": puts the picture on the clipboard too, then writes it
   // as a colour JPEG where the user chooses; ".jpg" is added to a name
   // without extension. The file is replaced only by a complete new one.
   void savescreenClick();
 
-  // The picture Image1 holds: the sample screen until the first dump.
+  // The picture screenView holds: the sample screen until the first dump.
   const QImage& screen() const { return screen_; }
   // Asks where to save; an empty name cancels. The save dialog unless
   // replaced (tests).
   std::function<QString()> askFileName;
 
-  state::PictureBox* Image17;  // background
-  state::PictureBox* Image15;  // the front panel
-  state::PictureBox* Image1;   // the display, over the panel's display window
+  state::PictureBox* backdrop;  // background
+  state::PictureBox* panelImage;  // the front panel
+  state::PictureBox* screenView;   // the display, over the panel's display window
   QPushButton* Screendump;
-  QPushButton* Button1;
+  QPushButton* copyButton;
   QPushButton* savescreen;
   state::ChoiceGroup* Menuscreensel;
   state::ChoiceGroup* pageselector;
@@ -58,7 +58,7 @@ class ScreenDumpPage final : public QObject, public EditorPage {
   QImage screen_;
 };
 
-// The display as Image1 shows it: lit pixels orange, the others black.
+// The display as screenView shows it: lit pixels orange, the others black.
 QImage screenImage(const protocol::ScreenPicture& picture);
 
 }  // namespace pages

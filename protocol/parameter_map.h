@@ -41,7 +41,7 @@ enum class Received : std::uint8_t {
   Ignored,
   CheckImage,        // checkimage with the flag
   GeqBand,           // change(), while "System Exclusive > Recieve" is on
-  GeqGain,           // gchange(), likewise
+  GeqGain,           // onGainDrag(), likewise
   PeqField,          // store into the band record, refresh its row
   ItemIndex,         // item index := the decoded value (v, v - 1 for page selectors)
   Position,          // position := the decoded value (v, a pair, or 60 - v)

@@ -148,8 +148,8 @@ void JackEndToEndTest::collectsPresetsLoadsOneAndFetchesTheScreen() {
   QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(1), 10000);
 
   pages::MemoryPage& memory = form.memoryPage();
-  memory.Button4->click();
-  QTRY_COMPARE_WITH_TIMEOUT(memory.Button4->text(), QString("Get Memories"), 30000);
+  memory.getPresetsButton->click();
+  QTRY_COMPARE_WITH_TIMEOUT(memory.getPresetsButton->text(), QString("Get Memories"), 30000);
   QVERIFY(memory.presetmemory->count() > 2);
   QCOMPARE(memory.presetmemory->item(0)->text(), QString("   0 - Initial Data"));
   QCOMPARE(memory.presetmemory->item(1)->text(), QString("   1 - Flat Reference  "));
@@ -169,7 +169,7 @@ void JackEndToEndTest::collectsPresetsLoadsOneAndFetchesTheScreen() {
 
   form.screenDumpPage().Screendump->click();
   QTRY_COMPARE_WITH_TIMEOUT(screens, 1, 10000);
-  QVERIFY(!form.screenDumpPage().Image1->isHidden());
+  QVERIFY(!form.screenDumpPage().screenView->isHidden());
   QCOMPARE(form.screenDumpPage().screen().size(), QSize(322, 80));
   QVERIFY(errors.isEmpty());
 }
@@ -221,7 +221,7 @@ void JackEndToEndTest::followsTheDeviceAndItsOwnEdits() {
   form.PageControl1->setCurrentIndex(app::kPagePeq);
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   pages::PeqPage& peq = form.peqPage();
-  QTableWidget* grid = peq.StringGrid1;
+  QTableWidget* grid = peq.bandGrid;
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(4, 2)).center());
   QTest::mouseClick(peq.Peqmode->button(1), Qt::LeftButton, {}, QPoint(6, 6));
   form.Sysexin().elapse();

@@ -281,8 +281,8 @@ void BoundControlsTest::displayOnlyBoxesSendNothing() {
   QVERIFY(h.f().ioPage().Noiseshaper->isChecked());
   QVERIFY(h.takeSent().empty());
   // The generic handlers ignore senders of another kind.
-  h.f().genericHandlers().MySelectClick(h.f().ioPage().Noiseshaper);
-  h.f().genericHandlers().MycheckboxClick(h.f().ioPage().Dither);
+  h.f().genericHandlers().choiceClick(h.f().ioPage().Noiseshaper);
+  h.f().genericHandlers().checkBoxClick(h.f().ioPage().Dither);
   QVERIFY(h.takeSent().empty());
 }
 

@@ -104,9 +104,9 @@ void BypassPageTest::buildsTheModulesAndTheDesignLayout() {
   QCOMPARE(b.image(1)->y(), b.image(2)->y());
   QVERIFY(b.image(3)->y() > b.image(1)->y() && b.image(5)->y() > b.image(3)->y());
   QVERIFY(b.image(2)->geometry().right() < 397 && b.image(7)->x() >= 397);
-  QCOMPARE(b.BitBtn1->text(), QString("Bypass All"));
+  QCOMPARE(b.bypassAllLeft->text(), QString("Bypass All"));
   QCOMPARE(b.allbypassedr->text(), QString("All Bypassed"));
-  QVERIFY(b.BitBtn2->isVisible() && b.allbypassedr->isVisible());
+  QVERIFY(b.bypassAllRight->isVisible() && b.allbypassedr->isVisible());
   QVERIFY(b.byplink->Checked());
   QCOMPARE(b.byplinkLabel->text(), QString("Stereo Link"));
   QCOMPARE(int(b.allbypassedl->paramOffset), 17);
@@ -188,8 +188,8 @@ void BypassPageTest::bypassAllPressAndRelease() {
   h.takeSent();
 
   auto press = [&] {
-    if (pressed == "left") QTest::mouseClick(b.BitBtn1, Qt::LeftButton);
-    if (pressed == "right") QTest::mouseClick(b.BitBtn2, Qt::LeftButton);
+    if (pressed == "left") QTest::mouseClick(b.bypassAllLeft, Qt::LeftButton);
+    if (pressed == "right") QTest::mouseClick(b.bypassAllRight, Qt::LeftButton);
     if (pressed == "right box") h.clickBox(b.allbypassedr);
   };
   press();
@@ -224,7 +224,7 @@ void BypassPageTest::bypassAllPressAndRelease() {
 
 void BypassPageTest::bypassAllKeepsOtherEditsGoing() {
   OnBypass h(Start::DualMono);
-  QTest::mouseClick(h.b().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(h.b().bypassAllLeft, Qt::LeftButton);
   h.takeSent();
   // Right after the press, the user's next edit goes out.
   h.form->PageControl1->setCurrentIndex(app::kPageIo);
@@ -244,13 +244,13 @@ void BypassPageTest::layoutFollowsTheChannelMode() {
     return out;
   };
   QCOMPARE(shown(), (QList<int>{1, 2, 3, 4, 6, 7, 8, 9, 10, 12}));
-  QVERIFY(b.BitBtn2->isVisible() && b.allbypassedr->isVisible());
+  QVERIFY(b.bypassAllRight->isVisible() && b.allbypassedr->isVisible());
   h.form->PageControl1->setCurrentIndex(app::kPageIo);
   h.click(h.form->ioPage().Mode, 0);
   h.form->PageControl1->setCurrentIndex(app::kPageBypass);
   QCOMPARE(shown(), (QList<int>{1, 2, 3, 4, 5, 6}));
-  QVERIFY(!b.BitBtn2->isVisible() && !b.allbypassedr->isVisible());
-  QVERIFY(b.BitBtn1->isVisible() && b.allbypassedl->isVisible());
+  QVERIFY(!b.bypassAllRight->isVisible() && !b.allbypassedr->isVisible());
+  QVERIFY(b.bypassAllLeft->isVisible() && b.allbypassedl->isVisible());
   QVERIFY(h.takeSent().empty());
 }
 

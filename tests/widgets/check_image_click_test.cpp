@@ -13,7 +13,7 @@ using namespace testing_support;
 
 namespace {
 
-Sent trueResponce(int value) {
+Sent trueResponse(int value) {
   return {0, false, {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, 0x00, 0x00, 0x01, 0x01, std::uint8_t(value), 0xF7}};
 }
 
@@ -49,39 +49,39 @@ void imageRows() {
   QTest::newRow("True Responce") << true;
   QTest::newRow("Stereo Link") << false;
 }
-state::CheckPicture* image(OnGeq& h, bool trueResponceImage) {
-  return trueResponceImage ? h.geq().trueresponce : h.geq().stereolink;
+state::CheckPicture* image(OnGeq& h, bool trueResponseImage) {
+  return trueResponseImage ? h.geq().trueResponse : h.geq().stereolink;
 }
 // What one toggle of the image sends: True Responce its new value, Stereo
 // Link nothing.
-std::vector<Sent> oneToggle(bool trueResponceImage, bool nowChecked) {
-  if (!trueResponceImage) return {};
-  return {trueResponce(nowChecked ? 1 : 0)};
+std::vector<Sent> oneToggle(bool trueResponseImage, bool nowChecked) {
+  if (!trueResponseImage) return {};
+  return {trueResponse(nowChecked ? 1 : 0)};
 }
 }  // namespace
 
 void CheckImageClickTest::aDoubleClickTogglesOnce_data() { imageRows(); }
 
 void CheckImageClickTest::aDoubleClickTogglesOnce() {
-  QFETCH(bool, trueResponceImage);
+  QFETCH(bool, trueResponseImage);
   OnGeq h;
-  state::CheckPicture* img = image(h, trueResponceImage);
+  state::CheckPicture* img = image(h, trueResponseImage);
   QVERIFY(img->Checked());
   QTest::mouseDClick(img, Qt::LeftButton, {}, QPoint(7, 7));
   QVERIFY(!img->Checked());
-  QCOMPARE(h.takeSent(), oneToggle(trueResponceImage, false));
+  QCOMPARE(h.takeSent(), oneToggle(trueResponseImage, false));
   // A later single click toggles again.
   QTest::mouseClick(img, Qt::LeftButton, {}, QPoint(7, 7));
   QVERIFY(img->Checked());
-  QCOMPARE(h.takeSent(), oneToggle(trueResponceImage, true));
+  QCOMPARE(h.takeSent(), oneToggle(trueResponseImage, true));
 }
 
 void CheckImageClickTest::aPressDraggedOffDoesNothing_data() { imageRows(); }
 
 void CheckImageClickTest::aPressDraggedOffDoesNothing() {
-  QFETCH(bool, trueResponceImage);
+  QFETCH(bool, trueResponseImage);
   OnGeq h;
-  state::CheckPicture* img = image(h, trueResponceImage);
+  state::CheckPicture* img = image(h, trueResponseImage);
   QTest::mousePress(img, Qt::LeftButton, {}, QPoint(7, 7));
   QTest::mouseMove(img, QPoint(40, 7));
   QTest::mouseRelease(img, Qt::LeftButton, {}, QPoint(40, 7));
@@ -95,7 +95,7 @@ void CheckImageClickTest::aPressDraggedOffDoesNothing() {
   QVERIFY(img->Checked());
   QTest::mouseRelease(img, Qt::LeftButton, {}, QPoint(8, 8));
   QVERIFY(!img->Checked());
-  QCOMPARE(h.takeSent(), oneToggle(trueResponceImage, false));
+  QCOMPARE(h.takeSent(), oneToggle(trueResponseImage, false));
 }
 
 QTEST_MAIN(CheckImageClickTest)

@@ -120,15 +120,15 @@ void ConnectionFlowTest::startsWithItsDesignState() {
   QCOMPARE(f.Timer1().interval(), 150);
 
   auto& geq = f.geqPage();
-  QVERIFY(!geq.CCRecieve->isChecked());
+  QVERIFY(!geq.ccReceive->isChecked());
   QVERIFY(!geq.CCSend->isChecked());
-  QVERIFY(geq.SERecieve->isChecked());
+  QVERIFY(geq.sysExReceive->isChecked());
   QVERIFY(geq.SESend->isChecked());
   QVERIFY(!geq.Channel1->isVisible());
-  QVERIFY(!geq.recievegeq->isVisible());
-  QVERIFY(!geq.recievegeq->isEnabled());
+  QVERIFY(!geq.receiveGeq->isVisible());
+  QVERIFY(!geq.receiveGeq->isEnabled());
   QVERIFY(geq.stereolink->Checked());
-  QVERIFY(geq.trueresponce->Checked());
+  QVERIFY(geq.trueResponse->Checked());
   const auto state = f.RemoteState();
   QCOMPARE(int(state.DeviceId), 0);
   QCOMPARE(int(state.Channel), 0);
@@ -411,7 +411,7 @@ void ConnectionFlowTest::shortMessagesAreFilteredAndLogged() {
   QVERIFY(h.f().logLines().isEmpty());
   QCOMPARE(band7(), 30);
 
-  geq.CCRecieve->setChecked(true);
+  geq.ccReceive->setChecked(true);
   // ccout running (the EQ sent within a second): ignored.
   h.f().ccout().start();
   h.receive(0, message({0xB0, 0x07, 0x0A}));

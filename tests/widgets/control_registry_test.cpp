@@ -136,11 +136,11 @@ void ControlRegistryTest::incomingChangesReachTheirControls() {
   QCOMPARE(io.clksource->ItemIndex(), 4);
   QVERIFY(io.wordclock->isChecked());
   h.receive(0, paramChange(0, 1, 1, 0));
-  QVERIFY(!h.f().geqPage().trueresponce->Checked());
+  QVERIFY(!h.f().geqPage().trueResponse->Checked());
   // Right band 7 to +15 dB while "System Exclusive > Recieve" is on; not while it is off.
   h.receive(0, paramChange(0, 40, 1, 0));
   QCOMPARE(int(h.f().geqPage().GeqValues[40]), 0);
-  h.f().geqPage().SERecieve->setChecked(false);
+  h.f().geqPage().sysExReceive->setChecked(false);
   h.receive(0, paramChange(0, 40, 1, 60));
   QCOMPARE(int(h.f().geqPage().GeqValues[40]), 0);
   // Unknown modules and offsets change nothing and raise nothing.

@@ -108,11 +108,11 @@ void DelayPageTest::startState() {
   QCOMPARE(d.DelayUnits->title(), QString("Delay Units"));
   QVERIFY(!d.locksliders->isChecked());
   QCOMPARE(d.locksliders->text(), QString("Lock Sliders"));
-  QCOMPARE(d.StaticText73->text(), QString("0.00 ms"));
-  QCOMPARE(d.StaticText79->text(), QString("0.0 m"));
-  QCOMPARE(d.StaticText75->text(), "20.0 " + kDeg + "C");
-  QCOMPARE(d.StaticText76->text(), QString("343.6 m/s"));
-  QCOMPARE(d.Label100->text(), QString("Distance ="));
+  QCOMPARE(d.leftDelayText->text(), QString("0.00 ms"));
+  QCOMPARE(d.leftConvertedText->text(), QString("0.0 m"));
+  QCOMPARE(d.temperatureText->text(), "20.0 " + kDeg + "C");
+  QCOMPARE(d.soundSpeedText->text(), QString("343.6 m/s"));
+  QCOMPARE(d.leftConvertedCaption->text(), QString("Distance ="));
   QVERIFY(d.MaskEdit1->isVisible() && d.MaskEdit2->isVisible());
   QCOMPARE(d.MaskEdit1->toolTip(), QString("Numeric Delay Input"));
   QCOMPARE(d.MaskEdit1->displayText(), QString("   ,  "));
@@ -158,10 +158,10 @@ void DelayPageTest::delayTexts() {
   d.temp->setValue(temperature);
   d.delayl->setValue(position);
   d.delayr->setValue(position);
-  QCOMPARE(d.StaticText73->text(), delay);
-  QCOMPARE(d.StaticText79->text(), converted);
-  QCOMPARE(d.StaticText74->text(), delay);
-  QCOMPARE(d.StaticText77->text(), converted);
+  QCOMPARE(d.leftDelayText->text(), delay);
+  QCOMPARE(d.leftConvertedText->text(), converted);
+  QCOMPARE(d.rightDelayText->text(), delay);
+  QCOMPARE(d.rightConvertedText->text(), converted);
 }
 
 void DelayPageTest::temperatureTexts_data() {
@@ -190,8 +190,8 @@ void DelayPageTest::temperatureTexts() {
     d.temp->setValue(temperature == 200 ? 100 : 200);
   }
   d.temp->setValue(temperature);
-  QCOMPARE(d.StaticText75->text(), shown);
-  QCOMPARE(d.StaticText76->text(), speed);
+  QCOMPARE(d.temperatureText->text(), shown);
+  QCOMPARE(d.soundSpeedText->text(), speed);
 }
 
 void DelayPageTest::delaysTravelAsTwoBytes() {
@@ -215,10 +215,10 @@ void DelayPageTest::temperatureAndUnitSendOnlyTheirOwnMessage() {
   h.takeSent();
   QTest::keyClick(d.temp, Qt::Key_Home);  // a user's key on the temperature
   QCOMPARE(d.temp->value(), 0);
-  QCOMPARE(d.StaticText79->text(), QString("33.128 m"));  // the delays follow the new speed
+  QCOMPARE(d.leftConvertedText->text(), QString("33.128 m"));  // the delays follow the new speed
   QCOMPARE(h.takeSysEx(), std::vector<Bytes>{pair(15, 0)});
   h.click(d.DelayUnits, 2);
-  QCOMPARE(d.StaticText73->text(), QString("34.36 m"));
+  QCOMPARE(d.leftDelayText->text(), QString("34.36 m"));
   QCOMPARE(h.takeSysEx(), std::vector<Bytes>{change(10, 2)});
   // Sending is back on afterwards.
   QVERIFY(!h.f().RemoteState().SuppressSend);
@@ -238,12 +238,12 @@ void DelayPageTest::unitsSwitchCaptionsAndEntries() {
   for (const Case& c : {Case{1, "Time =", false, " ft"}, Case{2, "Time =", false, " m"},
                         Case{0, "Distance =", true, " ms"}}) {
     h.click(d.DelayUnits, c.item);
-    QCOMPARE(d.Label99->text(), QString(c.caption));
-    QCOMPARE(d.Label100->text(), QString(c.caption));
+    QCOMPARE(d.rightConvertedCaption->text(), QString(c.caption));
+    QCOMPARE(d.leftConvertedCaption->text(), QString(c.caption));
     QCOMPARE(d.MaskEdit1->isVisible(), c.entries);
     QCOMPARE(d.MaskEdit2->isVisible(), c.entries);
     QCOMPARE(d.SliderUnit, QString(c.delayUnit));
-    QVERIFY(d.StaticText73->text().endsWith(c.delayUnit));
+    QVERIFY(d.leftDelayText->text().endsWith(c.delayUnit));
   }
   QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{change(10, 1), change(10, 2), change(10, 0)}));
 }

@@ -69,7 +69,7 @@ void DeqPageTest::startState() {
   }
   QCOMPARE(d.Deq_gain->value(), 28);
   QCOMPARE(d.Deq_gain->maximum(), 60);
-  QCOMPARE(d.StaticText7->text(), QString("-0.0 dBu"));
+  QCOMPARE(d.bandGainText->text(), QString("-0.0 dBu"));
   QCOMPARE(int(d.Deq_gain->paramModule), 2);
   QVERIFY(h.takeSysEx().empty());
 }
@@ -97,7 +97,7 @@ void DeqPageTest::sliderEditsTheSelectedBand() {
   d.Deq_gain->setValue(position);
   QCOMPARE(int(h.bands().DeqBands[std::size_t(selected)].mgain), mgain);
   QCOMPARE(d.cell(1, selected + 1), gain);
-  QCOMPARE(d.StaticText7->text(), gain);
+  QCOMPARE(d.bandGainText->text(), gain);
   QCOMPARE(h.takeSysEx(), (Messages{change(2, selected + 3, mgain)}));
   QCOMPARE(d.DEQGrid->currentRow(), selected + 1);
   for (int b = 0; b < 6; ++b) {
@@ -184,7 +184,7 @@ void DeqPageTest::readoutFollowsTheSelectedBandOnly() {
   h.f().Sysexin().start();
   for (int b = 0; b < 6; ++b) d.updateDEQrow(b, b == 2);
   QCOMPARE(d.Deq_gain->value(), 50);
-  QCOMPARE(d.StaticText7->text(), QString("10.0 dB"));
+  QCOMPARE(d.bandGainText->text(), QString("10.0 dB"));
   QCOMPARE(d.cell(1, 6), QString("-15.0 dB"));
   QCOMPARE(int(h.bands().DeqBands[2].mgain), 10);
   QCOMPARE(d.DEQGrid->currentRow(), 3);
@@ -194,7 +194,7 @@ void DeqPageTest::readoutFollowsTheSelectedBandOnly() {
   h.bands().SelectedDeqBand = 6;
   d.Deq_gain->setValue(10);
   QVERIFY(h.takeSysEx().empty());
-  QCOMPARE(d.StaticText7->text(), QString("10.0 dB"));
+  QCOMPARE(d.bandGainText->text(), QString("10.0 dB"));
 }
 
 

@@ -80,7 +80,7 @@ void DeviceFollowerTest::dumpSetsBandsSelectionsAndFlagsWithoutEcho() {
   Connected h;
   auto& geq = h.f().geqPage();
   auto& io = h.f().ioPage();
-  geq.SERecieve->setChecked(false);  // a dump sets the bands all the same
+  geq.sysExReceive->setChecked(false);  // a dump sets the bands all the same
   h.dump(dumpWith([](Bytes& d) {
     d[13] = 0;     // left band 1: +15 dB
     d[14] = 60;    // right band 1: -15 dB
@@ -97,8 +97,8 @@ void DeviceFollowerTest::dumpSetsBandsSelectionsAndFlagsWithoutEcho() {
   QCOMPARE(int(geq.GeqValues[34]), 60);
   QCOMPARE(int(geq.GeqValues[33]), 30);
   QCOMPARE(geq.valueLabel(3)->text(), QString("15,0").replace(',', QLocale().decimalPoint()));
-  QCOMPARE(geq.Label104->text(), QString("10,0 dB").replace(',', QLocale().decimalPoint()));
-  QVERIFY(!geq.trueresponce->Checked());
+  QCOMPARE(geq.leftGainText->text(), QString("10,0 dB").replace(',', QLocale().decimalPoint()));
+  QVERIFY(!geq.trueResponse->Checked());
   QCOMPARE(io.digout->ItemIndex(), 2);
   QCOMPARE(io.clksource->ItemIndex(), io.clksource->count() - 1);
   QVERIFY(!io.Noiseshaper->isChecked());
@@ -194,7 +194,7 @@ void DeviceFollowerTest::dumpCompareListsChangedBytes() {
 void DeviceFollowerTest::incomingControlChangesAreNotEchoed() {
   Connected h;
   auto& geq = h.f().geqPage();
-  geq.CCRecieve->setChecked(true);
+  geq.ccReceive->setChecked(true);
   h.quiet();
   // Controller 7 to 0: the band at offset 7 to -15 dB.
   h.receive(0, {0xB0, 0x07, 0x00});
@@ -236,12 +236,12 @@ void DeviceFollowerTest::deviceModeAndMeters() {
 
   // Meters: pairs at 8/9, 10/11, 12/13; 1, 112 is full scale.
   h.receive(0, {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26, 0x00, 0x01, 0x70, 0x00, 0x05, 0x00, 0x00, 0xF7});
-  QCOMPARE(h.f().rtaPage().ProgressBar1->value(), 240);
-  QCOMPARE(h.f().rtaPage().ProgressBar2->value(), 5);
-  QCOMPARE(h.f().rtaPage().ProgressBar3->value(), 0);
+  QCOMPARE(h.f().rtaPage().meterLevel1->value(), 240);
+  QCOMPARE(h.f().rtaPage().meterLevel2->value(), 5);
+  QCOMPARE(h.f().rtaPage().meterLevel3->value(), 0);
   // Too short: ignored.
   h.receive(0, {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26, 0x00, 0x00, 0x07, 0xF7});
-  QCOMPARE(h.f().rtaPage().ProgressBar1->value(), 240);
+  QCOMPARE(h.f().rtaPage().meterLevel1->value(), 240);
   QVERIFY(h.takeSent().empty());
 }
 

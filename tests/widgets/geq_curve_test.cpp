@@ -76,7 +76,7 @@ void GeqCurveTest::boxSitsInFreeSpace() {
   QVERIFY(QRect(0, 0, 794, 480).contains(box));
   QVERIFY(box.width() >= page.showCurve->sizeHint().width());  // caption not cut
   for (QWidget* w : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (w == page.showCurve || w == page.Image2 || w->objectName() == "geqCurve" || w->isHidden()) continue;
+    if (w == page.showCurve || w == page.backdrop || w->objectName() == "geqCurve" || w->isHidden()) continue;
     QVERIFY2(!w->geometry().intersects(box), qPrintable(w->objectName()));
   }
   // The shrunk labels still show their whole texts where they were.

@@ -70,7 +70,7 @@ class GeqPageTest : public QObject {
   void programmaticChangeTouchesOnlyItsBand();
   void flatMakesDisplayAndDeviceAgree();
   void flatWithControlChanges();
-  void trueResponceIgnoresClicksRightAfterIncomingData();
+  void trueResponseIgnoresClicksRightAfterIncomingData();
   void gainBarsSendTheirValue();
   void popupMenuHoldsTheTrafficSwitches();
 };
@@ -99,12 +99,12 @@ void GeqPageTest::buildsBandsAndGrid() {
   QCOMPARE(h.f().findChild<QLabel*>("Label78")->text(), QString("20"));
   QCOMPARE(h.f().findChild<QLabel*>("Label134")->text(), QString("20K0"));
   QCOMPARE(h.f().findChild<QLabel*>("Label185")->text(), QString("1K25"));
-  QCOMPARE(g.Label104->text(), QString("-0.0 dB"));
-  QCOMPARE(g.Label135->text(), QString("-0.0 dB"));
-  QCOMPARE(g.MyImage2->pos(), QPoint(336, 456));
-  QCOMPARE(g.MyImage3->pos(), QPoint(632, 456));
+  QCOMPARE(g.leftGainText->text(), QString("-0.0 dB"));
+  QCOMPARE(g.rightGainText->text(), QString("-0.0 dB"));
+  QCOMPARE(g.leftGainMarker->pos(), QPoint(336, 456));
+  QCOMPARE(g.rightGainMarker->pos(), QPoint(632, 456));
 
-  const QImage grid = g.Image2->picture().toImage();
+  const QImage grid = g.backdrop->picture().toImage();
   QCOMPARE(grid.pixelColor(400, 23 + 90), QColor(Qt::red));          // 0 dB, left
   QCOMPARE(grid.pixelColor(400, 247 + 90), QColor(Qt::red));         // 0 dB, right
   QCOMPARE(grid.pixelColor(2, 23), QColor(192, 192, 192));           // +15 dB
@@ -311,63 +311,63 @@ void GeqPageTest::flatWithControlChanges() {
   QVERIFY(h.takeSent().empty());
 }
 
-void GeqPageTest::trueResponceIgnoresClicksRightAfterIncomingData() {
+void GeqPageTest::trueResponseIgnoresClicksRightAfterIncomingData() {
   OnGeq h;
   auto& g = h.geq();
-  QVERIFY(g.trueresponce->Checked());
-  QTest::mouseClick(g.trueresponce, Qt::LeftButton, {}, QPoint(7, 7));
-  QVERIFY(!g.trueresponce->Checked());
-  QTest::mouseClick(g.trueresponce, Qt::LeftButton, {}, QPoint(7, 7));
-  QVERIFY(g.trueresponce->Checked());
+  QVERIFY(g.trueResponse->Checked());
+  QTest::mouseClick(g.trueResponse, Qt::LeftButton, {}, QPoint(7, 7));
+  QVERIFY(!g.trueResponse->Checked());
+  QTest::mouseClick(g.trueResponse, Qt::LeftButton, {}, QPoint(7, 7));
+  QVERIFY(g.trueResponse->Checked());
   QCOMPARE(h.takeSent(), (std::vector<Sent>{sysex(2, 1, 0), sysex(0, 1, 0), sysex(2, 1, 1), sysex(0, 1, 1)}));
 
   h.receive(0, {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x7E, 0xF7});
-  QTest::mouseClick(g.trueresponce, Qt::LeftButton, {}, QPoint(7, 7));
-  QVERIFY(g.trueresponce->Checked());
+  QTest::mouseClick(g.trueResponse, Qt::LeftButton, {}, QPoint(7, 7));
+  QVERIFY(g.trueResponse->Checked());
   QVERIFY(h.takeSent().empty());
   h.f().Sysexin().elapse();
-  QTest::mouseClick(g.trueresponce, Qt::LeftButton, {}, QPoint(7, 7));
-  QVERIFY(!g.trueresponce->Checked());
+  QTest::mouseClick(g.trueResponse, Qt::LeftButton, {}, QPoint(7, 7));
+  QVERIFY(!g.trueResponse->Checked());
 }
 
 void GeqPageTest::gainBarsSendTheirValue() {
   OnGeq h;
   auto& g = h.geq();
-  h.drag(g.MyShape1, {0}, 91);  // the row does not matter, X does
-  QCOMPARE(g.MyImage2->x(), 336);
-  QCOMPARE(g.Label104->text(), QString("0.0 dB"));
+  h.drag(g.leftGainBar, {0}, 91);  // the row does not matter, X does
+  QCOMPARE(g.leftGainMarker->x(), 336);
+  QCOMPARE(g.leftGainText->text(), QString("0.0 dB"));
   QCOMPARE(h.takeSent(), (std::vector<Sent>{sysex(2, 65, 30), sysex(0, 65, 30)}));
   QVERIFY(h.f().ccout().isRunning());
 
-  h.drag(g.MyShape2, {5}, 1);  // left end: -15 dB
-  QCOMPARE(g.MyImage3->x(), 542);
-  QCOMPARE(g.Label135->text(), QString("-15.0 dB"));
-  h.drag(g.MyShape2, {5}, 182);  // right end: +15 dB
-  QCOMPARE(g.MyImage3->x(), 3 * 60 + 542);
-  QCOMPARE(g.Label135->text(), QString("15.0 dB"));
+  h.drag(g.rightGainBar, {5}, 1);  // left end: -15 dB
+  QCOMPARE(g.rightGainMarker->x(), 542);
+  QCOMPARE(g.rightGainText->text(), QString("-15.0 dB"));
+  h.drag(g.rightGainBar, {5}, 182);  // right end: +15 dB
+  QCOMPARE(g.rightGainMarker->x(), 3 * 60 + 542);
+  QCOMPARE(g.rightGainText->text(), QString("15.0 dB"));
   QCOMPARE(h.takeSent(), (std::vector<Sent>{sysex(2, 66, 60), sysex(0, 66, 60), sysex(2, 66, 0), sysex(0, 66, 0)}));
 
   // Outside 1..182, or without the left button (Shift does not count): nothing.
-  h.drag(g.MyShape1, {5}, 0);
-  h.drag(g.MyShape1, {5}, 183);
-  h.move(g.MyShape1, 60, 5, Qt::ShiftModifier);
-  QCOMPARE(g.MyImage2->x(), 336);
+  h.drag(g.leftGainBar, {5}, 0);
+  h.drag(g.leftGainBar, {5}, 183);
+  h.move(g.leftGainBar, 60, 5, Qt::ShiftModifier);
+  QCOMPARE(g.leftGainMarker->x(), 336);
   QVERIFY(h.takeSent().empty());
 
   // Gains are sent whatever "Send" under "System Exclusive" says, but not
   // while incoming data settles; the display follows anyway.
   g.SESend->setChecked(false);
-  h.drag(g.MyShape1, {5}, 30);
+  h.drag(g.leftGainBar, {5}, 30);
   QCOMPARE(h.takeSent(), (std::vector<Sent>{sysex(2, 65, 50), sysex(0, 65, 50)}));
   h.f().CCin().start();
-  h.drag(g.MyShape1, {5}, 60);
-  QCOMPARE(g.Label104->text(), QString("-5.0 dB"));
+  h.drag(g.leftGainBar, {5}, 60);
+  QCOMPARE(g.leftGainText->text(), QString("-5.0 dB"));
   QVERIFY(h.takeSent().empty());
 
   // From code: Y names the gain, X = 180 - 3v.
-  g.gchange(&h.f(), {}, 180 - 3 * 0, 66);
-  QCOMPARE(g.MyImage3->x(), 3 * 60 + 542);
-  QCOMPARE(g.Label135->text(), QString("15.0 dB"));
+  g.onGainDrag(&h.f(), {}, 180 - 3 * 0, 66);
+  QCOMPARE(g.rightGainMarker->x(), 3 * 60 + 542);
+  QCOMPARE(g.rightGainText->text(), QString("15.0 dB"));
 }
 
 void GeqPageTest::popupMenuHoldsTheTrafficSwitches() {
@@ -376,22 +376,22 @@ void GeqPageTest::popupMenuHoldsTheTrafficSwitches() {
   QStringList top;
   for (QAction* a : g.geqmenu->actions()) top << a->text();
   QCOMPARE(top, (QStringList{"Flat", "Control Changes", "System Exclusive", "Channel", "Recieve Module Data"}));
-  QCOMPARE(g.CCRecieve->text(), QString("Recieve"));
+  QCOMPARE(g.ccReceive->text(), QString("Recieve"));
   QCOMPARE(g.CCSend->text(), QString("Send"));
   QVERIFY(g.CCSend->isCheckable());
-  QCOMPARE(g.SERecieve->text(), QString("Recieve"));
+  QCOMPARE(g.sysExReceive->text(), QString("Recieve"));
   QCOMPARE(g.SESend->text(), QString("Send"));
   QMenu* channels = g.Channel1->menu();
   QCOMPARE(channels->actions().size(), 16);
   QVERIFY(channels->actions().first()->isChecked());
   QCOMPARE(channels->actions().last()->text(), QString("16"));
   // Items with check marks toggle on each use.
-  g.CCRecieve->trigger();
-  QVERIFY(g.CCRecieve->isChecked());
-  g.CCRecieve->trigger();
-  QVERIFY(!g.CCRecieve->isChecked());
+  g.ccReceive->trigger();
+  QVERIFY(g.ccReceive->isChecked());
+  g.ccReceive->trigger();
+  QVERIFY(!g.ccReceive->isChecked());
   // "Recieve Module Data" does nothing.
-  g.recievegeq->trigger();
+  g.receiveGeq->trigger();
   QVERIFY(h.takeSent().empty());
 }
 

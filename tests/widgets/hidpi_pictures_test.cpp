@@ -85,13 +85,13 @@ void HiDpiPicturesTest::windowPicturesKeepTheirLogicalGeometry() {
     state::PictureBox* image;
     QSize logical;
   } cases[] = {
-      {"GEQ background", geq.Image2, {794, 480}},
+      {"GEQ background", geq.backdrop, {794, 480}},
       {"GEQ band knob", geq.marker(pages::GeqPage::kFirstBand), {14, 15}},
-      {"GEQ gain knob", geq.MyImage2, {14, 15}},
+      {"GEQ gain knob", geq.leftGainMarker, {14, 15}},
       {"check image", geq.stereolink, {15, 15}},
       {"module picture", h.form->bypassPage().image(4), {126, 80}},
-      {"front panel", dump.Image15, {750, 121}},
-      {"screen dump background", dump.Image17, {794, 480}},
+      {"front panel", dump.panelImage, {750, 121}},
+      {"screen dump background", dump.backdrop, {794, 480}},
   };
   for (const auto& c : cases) {
     QVERIFY2(c.image->size() == c.logical, c.name);
@@ -105,7 +105,7 @@ void HiDpiPicturesTest::windowPicturesKeepTheirLogicalGeometry() {
 
 void HiDpiPicturesTest::geqGridLinesAreDrawnAtTheRatio() {
   Harness h;
-  const QImage grid = h.form->geqPage().Image2->picture().toImage();
+  const QImage grid = h.form->geqPage().backdrop->picture().toImage();
   // The red 0 dB line of the upper grid lies at y = 113 and is one logical
   // pixel (two device pixels) thick; 15 logical pixels above it lies the
   // gradient only.

@@ -88,15 +88,15 @@ void IoRtaPageTest::startTextsAndCaptions() {
   Connected h;
   auto& io = h.f().ioPage();
   auto& rta = h.f().rtaPage();
-  QCOMPARE(io.Mode->parentWidget(), static_cast<QWidget*>(io.Panel4));
-  QCOMPARE(io.gain->parentWidget(), static_cast<QWidget*>(io.Panel4));
+  QCOMPARE(io.Mode->parentWidget(), static_cast<QWidget*>(io.gainPanel));
+  QCOMPARE(io.gain->parentWidget(), static_cast<QWidget*>(io.gainPanel));
   QCOMPARE(io.Mode->title(), QString("Mode"));
   QCOMPARE(io.Mode->itemText(0), QString("Stereo"));
   QCOMPARE(io.Mode->itemText(1), QString("Dual Mono"));
   QCOMPARE(io.Mode->ItemIndex(), 0);
   QCOMPARE(io.gain->value(), 30);
   QCOMPARE(io.gain->maximum(), 60);
-  QCOMPARE(io.StaticText10->text(), QString("Gain Offset"));
+  QCOMPARE(io.gainCaption->text(), QString("Gain Offset"));
   QCOMPARE(io.input->title(), QString("Input"));
   QCOMPARE(io.input->itemText(3), QString("Digital In  Optical"));
   struct Start {
@@ -106,12 +106,12 @@ void IoRtaPageTest::startTextsAndCaptions() {
     QLabel* text;
     const char* shown;
   };
-  for (const Start& s : {Start{io.gain, 30, 60, io.StaticText64, "-60 dB"},
-                         Start{rta.linesensi, 28, 72, rta.StaticText71, "-0.0 dBu"},
-                         Start{rta.micsensi, 0, 72, rta.StaticText72, "-42.0 dBV/Pa"},
-                         Start{rta.noisegain, 0, 60, rta.StaticText78, "-60 dB"},
-                         Start{rta.levelmax, 12, 12, rta.StaticText65, "-60 dB"},
-                         Start{rta.rtamax, 12, 12, rta.StaticText67, "-60 dB"}}) {
+  for (const Start& s : {Start{io.gain, 30, 60, io.gainText, "-60 dB"},
+                         Start{rta.linesensi, 28, 72, rta.lineSensitivityText, "-0.0 dBu"},
+                         Start{rta.micsensi, 0, 72, rta.micSensitivityText, "-42.0 dBV/Pa"},
+                         Start{rta.noisegain, 0, 60, rta.noiseGainText, "-60 dB"},
+                         Start{rta.levelmax, 12, 12, rta.levelMaxText, "-60 dB"},
+                         Start{rta.rtamax, 12, 12, rta.rtaMaxText, "-60 dB"}}) {
     QCOMPARE(s.slider->value(), s.position);
     QCOMPARE(s.slider->minimum(), 0);
     QCOMPARE(s.slider->maximum(), s.maximum);
@@ -119,15 +119,15 @@ void IoRtaPageTest::startTextsAndCaptions() {
   }
   QCOMPARE(rta.levelmax->orientation(), Qt::Vertical);
   QVERIFY(rta.levelmax->invertedAppearance());  // 0 at the top
-  QCOMPARE(rta.StaticText66->text(), QString("Level M."));
-  QCOMPARE(rta.StaticText68->text(), QString("RTA/Mic M."));
+  QCOMPARE(rta.levelMaxCaption->text(), QString("Level M."));
+  QCOMPARE(rta.rtaMaxCaption->text(), QString("RTA/Mic M."));
   QWidget* page = h.f().page(app::kPageRta);
   for (const char* caption : {"Line sesitivity", "Mic sensitivity", "Noise Gain"}) {
     bool found = false;
     for (QLabel* l : page->findChildren<QLabel*>()) found = found || l->text() == caption;
     QVERIFY2(found, caption);
   }
-  for (QProgressBar* bar : {rta.ProgressBar1, rta.ProgressBar2, rta.ProgressBar3}) {
+  for (QProgressBar* bar : {rta.meterLevel1, rta.meterLevel2, rta.meterLevel3}) {
     QCOMPARE(bar->maximum(), 240);
     QCOMPARE(bar->value(), 100);
     QVERIFY(bar->isHidden());
@@ -190,10 +190,10 @@ void IoRtaPageTest::deviceValuesMoveSlidersWithoutSending() {
   h.receive(0, change(9, 0, 3, 4));   // the analyser's maximum
   h.receive(0, change(5, 0, 17, 90)); // noise gain code beyond the range: clamped
   QCOMPARE(rta.linesensi->value(), 64);
-  QCOMPARE(rta.StaticText71->text(), QString("18.0 dBu"));
+  QCOMPARE(rta.lineSensitivityText->text(), QString("18.0 dBu"));
   QCOMPARE(io.gain->value(), 60);
-  QCOMPARE(io.StaticText64->text(), QString("15.0 dB"));
-  QCOMPARE(rta.StaticText67->text(), QString("-20 dB"));
+  QCOMPARE(io.gainText->text(), QString("15.0 dB"));
+  QCOMPARE(rta.rtaMaxText->text(), QString("-20 dB"));
   QCOMPARE(rta.noisegain->value(), 0);
   QVERIFY(h.takeSysEx().empty());
 }
@@ -256,7 +256,7 @@ void IoRtaPageTest::modeSwitchesTheWindow() {
   QVERIFY(h.f().delayPage().locksliders->isChecked());
   QVERIFY(bypass.image(5)->isVisibleTo(h.f().page(app::kPageBypass)));
   QVERIFY(!bypass.image(7)->isVisibleTo(h.f().page(app::kPageBypass)));
-  QVERIFY(!bypass.BitBtn2->isVisibleTo(h.f().page(app::kPageBypass)));
+  QVERIFY(!bypass.bypassAllRight->isVisibleTo(h.f().page(app::kPageBypass)));
   // Every later change carries side byte 1, also one from a slider.
   QCOMPARE(h.anEdit(), change(5, 1, 8, 2));
   h.f().rtaPage().levelmax->setValue(3);

@@ -64,7 +64,7 @@ struct OnMemory : Harness {
   }
   // Runs a whole collection; `answer(preset)` may reply to a request.
   void collect(const std::function<void(int preset)>& answer = {}) {
-    memory().Button4->click();
+    memory().getPresetsButton->click();
     for (int tick = 1; tick <= MemoryPage::kRequests; ++tick) {
       QVERIFY(f().Timer1().isRunning());
       f().Timer1().elapse();
@@ -91,7 +91,7 @@ class MemoryPageTest : public QObject {
 
 void MemoryPageTest::collectsTheNamesOfEveryPreset() {
   OnMemory h;
-  QCOMPARE(h.memory().Button4->text(), QString("Get Presets"));
+  QCOMPARE(h.memory().getPresetsButton->text(), QString("Get Presets"));
   QCOMPARE(h.f().ComboBox1->currentText(), QString("No Memories"));
   const QColor orange(255, 144, 0);
   QCOMPARE(h.memory().presetmemory->palette().color(QPalette::Text), orange);
@@ -120,7 +120,7 @@ void MemoryPageTest::collectsTheNamesOfEveryPreset() {
   QCOMPARE(lines[10], QString("  10 - Preset 10       "));
   QCOMPARE(lines[64], QString("  64 - Preset 64       "));
   for (int k = 0; k < 65; ++k) QCOMPARE(h.memory().presetNumber(k), k);
-  QCOMPARE(h.memory().Button4->text(), QString("Get Memories"));
+  QCOMPARE(h.memory().getPresetsButton->text(), QString("Get Memories"));
   QCOMPARE(int(h.f().RemoteState().GatheringPresets), 0);
   QCOMPARE(h.memory().PresetRequestCount(), 66);
 
@@ -138,7 +138,7 @@ void MemoryPageTest::collectsTheNamesOfEveryPreset() {
 
 void MemoryPageTest::countsDownAndEndsWithoutADevice() {
   OnMemory h(false);
-  h.memory().Button4->click();
+  h.memory().getPresetsButton->click();
   QCOMPARE(h.lines(), QStringList{"   0 - Initial Data"});
   QCOMPARE(int(h.f().RemoteState().GatheringPresets), 0);  // from the first tick on
   const std::map<int, QString> captions{{1, "63 presets left to go"},
@@ -148,7 +148,7 @@ void MemoryPageTest::countsDownAndEndsWithoutADevice() {
   for (int tick = 1; tick <= 66; ++tick) {
     h.f().Timer1().elapse();
     QCOMPARE(int(h.f().RemoteState().GatheringPresets), tick < 66 ? 1 : 0);
-    if (auto it = captions.find(tick); it != captions.end()) QCOMPARE(h.memory().Button4->text(), it->second);
+    if (auto it = captions.find(tick); it != captions.end()) QCOMPARE(h.memory().getPresetsButton->text(), it->second);
   }
   QVERIFY(!h.f().Timer1().isRunning());
   QVERIFY(h.takeSent().empty());
@@ -159,10 +159,10 @@ void MemoryPageTest::countsDownAndEndsWithoutADevice() {
   h.tickOutput(1);
   h.quiet();
   h.takeSent();
-  h.memory().Button4->click();
+  h.memory().getPresetsButton->click();
   h.f().Timer1().elapse();
   h.receive(0, presetReply(5, "Five"));
-  h.memory().Button4->click();
+  h.memory().getPresetsButton->click();
   QCOMPARE(h.lines(), QStringList{"   0 - Initial Data"});
   QCOMPARE(h.memory().PresetRequestCount(), 0);
   h.f().Timer1().elapse();
@@ -174,7 +174,7 @@ void MemoryPageTest::onlyFullDumpRepliesCount() {
   int dumps = 0, meters = 0;
   QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump, [&] { ++dumps; });
   QObject::connect(&h.f().incoming(), &pages::IncomingRecords::meters, [&] { ++meters; });
-  h.memory().Button4->click();
+  h.memory().getPresetsButton->click();
   h.f().Timer1().elapse();
   h.f().Timer1().elapse();
   h.f().Timer1().stop();  // to see which messages restart the tick
@@ -249,7 +249,7 @@ void MemoryPageTest::lineClickSelectsDoubleClickLoads() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
   };
   click(2);  // preset 12
-  QCOMPARE(h.memory().Button5->text(), QString("Load Preset   12 - Preset 12       "));
+  QCOMPARE(h.memory().loadPresetButton->text(), QString("Load Preset   12 - Preset 12       "));
   const Bytes select12{0xF0, 0x00, 0x20, 0x32, kDevice, 0x12, 0x22, 0x0B, 0x00, 0x02, 0x01, 12, 0xF7};
   QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{select12, select12}));
 
@@ -259,7 +259,7 @@ void MemoryPageTest::lineClickSelectsDoubleClickLoads() {
   std::vector<Bytes> sent = h.takeSysEx();
   QVERIFY(sent.size() >= 2);
   QCOMPARE((std::vector<Bytes>(sent.end() - 2, sent.end())), (std::vector<Bytes>{request(3), request(3)}));
-  h.memory().Button5->click();
+  h.memory().loadPresetButton->click();
   QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{request(3), request(3)}));
 
   // The device's answer goes to the pages.
@@ -270,7 +270,7 @@ void MemoryPageTest::lineClickSelectsDoubleClickLoads() {
 
   // Nothing selected: nothing happens.
   list->setCurrentRow(-1);
-  h.memory().ListBox1Click();
+  h.memory().presetLineClick();
   h.memory().presetmemoryClick();
   QVERIFY(h.takeSent().empty());
 }
@@ -294,7 +294,7 @@ void MemoryPageTest::selectorsRecallTheirOwnPreset() {
 
   // A new collection empties the list; until it ends the selectors keep
   // their lines and their numbers, and cannot be used.
-  h.memory().Button4->click();
+  h.memory().getPresetsButton->click();
   QVERIFY(!h.f().ComboBox2->isEnabled());
   QCOMPARE(h.f().ComboBox2->count(), 3);
   h.f().Timer1().stop();
@@ -328,7 +328,7 @@ void MemoryPageTest::builtInDeviceListsAndRecallsItsPresets() {
   const device::VirtualDeq2496& deq = h.virtualDevice->device();
   QCOMPARE(int(h.f().RemoteState().DeviceId), int(deq.deviceByte()));
   MemoryPage& memory = h.f().memoryPage();
-  memory.Button4->click();
+  memory.getPresetsButton->click();
   for (int tick = 1; tick <= MemoryPage::kRequests; ++tick) {
     h.f().Timer1().elapse();
     h.deliver();

@@ -44,7 +44,7 @@ struct OnPeq : Harness {
   const QPolygonF& selected() { return scale().selectedCurve(); }
 
   void clickRow(int row) {
-    QTableWidget* grid = peq().StringGrid1;
+    QTableWidget* grid = peq().bandGrid;
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 2)).center());
   }
   void chooseMode(int item) { QTest::mouseClick(peq().Peqmode->button(item), Qt::LeftButton, {}, QPoint(6, 6)); }

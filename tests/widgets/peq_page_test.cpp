@@ -52,7 +52,7 @@ struct OnPeq : Harness {
   QWidget* scale() { return peq().scale; }
 
   void clickRow(int row) {
-    QTableWidget* grid = peq().StringGrid1;
+    QTableWidget* grid = peq().bandGrid;
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 2)).center());
   }
   void chooseMode(int item) { QTest::mouseClick(peq().Peqmode->button(item), Qt::LeftButton, {}, QPoint(6, 6)); }
@@ -102,24 +102,24 @@ void PeqPageTest::firstShowLeavesTheOffLayout() {
   QCOMPARE(p.Peqmode->ItemIndex(), 0);
   QVERIFY(p.peqbandwidth()->isHidden());
   QCOMPARE(p.peqbandwidth()->count(), 0);
-  QVERIFY(p.Panel3->isHidden());
+  QVERIFY(p.fbdPanel->isHidden());
   const QStringList fbdLabels{"0dB", "-10dB", "-20dB", "-30dB", "-40dB", "-50dB", "-60dB"};
   for (int k = 0; k < 7; ++k) QCOMPARE(p.sc[std::size_t(k)]->text(), fbdLabels[k]);
   const QStringList headers{"Peq nr", "Peq Type", "Frequency", "Bandwidth", "Gain", "T", "F(H)", "F(L)", "B", "G"};
   for (int c = 0; c < 10; ++c) QCOMPARE(p.cell(c, 0), headers[c]);
   for (int r = 1; r <= 10; ++r) QCOMPARE(p.cell(0, r), QString("L+R %1").arg(r));
-  QCOMPARE(p.StringGrid1->columnWidth(1), 110);
-  QCOMPARE(p.StringGrid1->columnWidth(4), 64);
-  QCOMPARE(p.StringGrid1->columnWidth(9), 30);
-  QCOMPARE(p.StaticText1->text(), QString("-3dB"));
-  QCOMPARE(p.StaticText2->text(), QString("-0dB"));
-  QCOMPARE(p.StaticText3->text(), QString("-18dB"));
+  QCOMPARE(p.bandGrid->columnWidth(1), 110);
+  QCOMPARE(p.bandGrid->columnWidth(4), 64);
+  QCOMPARE(p.bandGrid->columnWidth(9), 30);
+  QCOMPARE(p.fbdSensitivityText->text(), QString("-3dB"));
+  QCOMPARE(p.fbdThresholdText->text(), QString("-0dB"));
+  QCOMPARE(p.fbdMaxDepthText->text(), QString("-18dB"));
   QCOMPARE(h.bands().SelectedPeqBand, 0);
   QCOMPARE(h.bands().PeqLeft, state::PeqSide{});
   QCOMPARE(h.bands().PeqRight, state::PeqSide{});
   // The feedback destroyer's sliders start where the form put them.
   QCOMPARE(p.fbdsensitivity->value(), 30);
-  QCOMPARE(p.fbdtreshhold->value(), 30);
+  QCOMPARE(p.fbdThreshold->value(), 30);
   QCOMPARE(p.fbdmaxdepth->value(), 63);
   QVERIFY(h.takeSysEx().empty());
 }
@@ -142,7 +142,7 @@ void PeqPageTest::pointerMapsToIndexGainAndMarkers() {
   if (mode != 0) h.chooseMode(mode);
   QCOMPARE(p.Peqmode->ItemIndex(), mode);
   // The marker pair keeps the span the bandwidth choice gave it.
-  const int half = (p.Bevel4->x() - p.Bevel3->x()) / 2;
+  const int half = (p.spanHighEdge->x() - p.spanLowEdge->x()) / 2;
 
   struct Column {
     int x, f;
@@ -151,27 +151,27 @@ void PeqPageTest::pointerMapsToIndexGainAndMarkers() {
   for (const Column c : {Column{0, 0, "20.0 Hz"}, Column{5, 0, "20.0 Hz"}, Column{144, 139, "99.1 Hz"},
                          Column{145, 140, "100 Hz"}, Column{609, 600, "20000 Hz"}}) {
     h.move(c.x, 130);
-    QCOMPARE(p.Label19->text(), QString(c.readout));
-    QCOMPARE(p.Label19->x(), 35 + c.f - 25);
-    QCOMPARE(p.Label23->x(), p.Label19->x());
-    QCOMPARE(p.Bevel3->x(), 35 + c.f - half + 5);
-    QCOMPARE(p.Bevel4->x(), 35 + c.f + half + 5);
-    QCOMPARE(p.Bevel5->x(), p.Bevel3->x());
-    QCOMPARE(p.Bevel5->width(), 2 * half + 1);
+    QCOMPARE(p.pointerFrequencyText->text(), QString(c.readout));
+    QCOMPARE(p.pointerFrequencyText->x(), 35 + c.f - 25);
+    QCOMPARE(p.pointerGainText->x(), p.pointerFrequencyText->x());
+    QCOMPARE(p.spanLowEdge->x(), 35 + c.f - half + 5);
+    QCOMPARE(p.spanHighEdge->x(), 35 + c.f + half + 5);
+    QCOMPARE(p.spanBar->x(), p.spanLowEdge->x());
+    QCOMPARE(p.spanBar->width(), 2 * half + 1);
   }
   const int rows[] = {10, 14, 130, 249};
   for (int i = 0; i < 4; ++i) {
     h.move(300, rows[i]);
-    QCOMPARE(p.Label23->text(), gains[i]);
-    QCOMPARE(p.Bevel5->y(), 8 + rows[i]);
+    QCOMPARE(p.pointerGainText->text(), gains[i]);
+    QCOMPARE(p.spanBar->y(), 8 + rows[i]);
   }
   // Above and below the rows only the frequency side follows the pointer.
   for (int y : {9, 250}) {
     h.move(144, y);
-    QCOMPARE(p.Label19->text(), QString("99.1 Hz"));
-    QCOMPARE(p.Bevel3->x(), 35 + 139 - half + 5);
-    QCOMPARE(p.Label23->text(), gains[3]);
-    QCOMPARE(p.Bevel5->y(), 8 + 249);
+    QCOMPARE(p.pointerFrequencyText->text(), QString("99.1 Hz"));
+    QCOMPARE(p.spanLowEdge->x(), 35 + 139 - half + 5);
+    QCOMPARE(p.pointerGainText->text(), gains[3]);
+    QCOMPARE(p.spanBar->y(), 8 + 249);
     h.move(300, 249);
   }
   // Nothing is edited or sent by moving without a button.
@@ -184,7 +184,7 @@ void PeqPageTest::releaseSendsFourChangesPerEditedSide() {
   PeqPage& p = h.peq();
   h.clickRow(3);
   QCOMPARE(h.bands().SelectedPeqBand, 3);
-  QCOMPARE(p.Label25->text(), QString("3"));
+  QCOMPARE(p.selectedBandText->text(), QString("3"));
   h.chooseMode(1);
   h.takeSysEx();
 
@@ -240,7 +240,7 @@ void PeqPageTest::dragEditsWithoutSendingAndOnlyWithTheLeftButton() {
   QCOMPARE(left.GainDb, -10.0f);
   QCOMPARE(int(left.BandType), 2);
   QCOMPARE(*h.bands().PeqRight.band(2), left);
-  QCOMPARE(h.row(2), (QStringList{"Auto (FBD)", p.Label19->text(), "1/60", "-10.0 dB", "2", "00", "64", "10", "0"}));
+  QCOMPARE(h.row(2), (QStringList{"Auto (FBD)", p.pointerFrequencyText->text(), "1/60", "-10.0 dB", "2", "00", "64", "10", "0"}));
   h.release(105, 50);
   QCOMPARE(h.takeSysEx().size(), std::size_t(8));
 }
@@ -299,7 +299,7 @@ void PeqPageTest::choosingATypeSendsBandwidthThenType() {
   QCOMPARE(p.peqbandwidth()->itemText(0), QString("1/10"));
   QCOMPARE(p.peqbandwidth()->itemText(25), QString("HC"));
   QCOMPARE(p.peqbandwidth()->height(), 474);
-  QVERIFY(p.Panel3->isHidden());
+  QVERIFY(p.fbdPanel->isHidden());
   QCOMPARE(p.sc[2]->text(), QString("+5ddB"));
 
   // Dual Mono, right side shown, band 2: only the right band changes.
@@ -316,14 +316,14 @@ void PeqPageTest::choosingATypeSendsBandwidthThenType() {
   QCOMPARE(p.peqbandwidth()->itemText(5), QString("1/10"));
   QCOMPARE(p.peqbandwidth()->geometry().top(), 264);
   QCOMPARE(p.peqbandwidth()->height(), 110);
-  QVERIFY(!p.Panel3->isHidden());
+  QVERIFY(!p.fbdPanel->isHidden());
   QCOMPARE(p.cell(1, 2), QString("Single (FBD)"));
 
   // Back to "Off": the row empties, the selectors hide.
   h.chooseMode(0);
   QCOMPARE(h.takeSysEx(), (Messages{change(1, 94, 0)}));
   QCOMPARE(h.row(2), (QStringList{"Off", "", "", "", "", "", "", "", ""}));
-  QVERIFY(p.Panel3->isHidden());
+  QVERIFY(p.fbdPanel->isHidden());
   QVERIFY(p.peqbandwidth()->isHidden());
 }
 
@@ -336,20 +336,20 @@ void PeqPageTest::filterShapeMakesTheMarkersCoincide() {
   h.chooseBandwidth(25);  // "HC"
   QCOMPARE(h.takeSysEx(), (Messages{change(1, 7, 30), change(1, 17, 30)}));
   QCOMPARE(p.cell(3, 5), QString("HC"));
-  QCOMPARE(p.Bevel4->x(), p.Bevel3->x());
-  QCOMPARE(p.Bevel5->width(), 1);
+  QCOMPARE(p.spanHighEdge->x(), p.spanLowEdge->x());
+  QCOMPARE(p.spanBar->width(), 1);
   h.move(300, 100);
-  QCOMPARE(p.Bevel4->x(), p.Bevel3->x());
-  QCOMPARE(p.Bevel3->x(), 35 + 295 + 5);
-  QCOMPARE(p.Bevel5->width(), 1);
+  QCOMPARE(p.spanHighEdge->x(), p.spanLowEdge->x());
+  QCOMPARE(p.spanLowEdge->x(), 35 + 295 + 5);
+  QCOMPARE(p.spanBar->width(), 1);
 
   // "1/2" spans 30 steps, centred on the pointer at the next move.
   h.chooseBandwidth(8);
-  QCOMPARE(p.Bevel4->x() - p.Bevel3->x(), 30);
-  QCOMPARE(p.Bevel5->width(), 31);
+  QCOMPARE(p.spanHighEdge->x() - p.spanLowEdge->x(), 30);
+  QCOMPARE(p.spanBar->width(), 31);
   h.move(300, 100);
-  QCOMPARE(p.Bevel3->x(), 35 + 295 - 15 + 5);
-  QCOMPARE(p.Bevel4->x(), 35 + 295 + 15 + 5);
+  QCOMPARE(p.spanLowEdge->x(), 35 + 295 - 15 + 5);
+  QCOMPARE(p.spanHighEdge->x(), 35 + 295 + 15 + 5);
 }
 
 void PeqPageTest::updaterowShowsTheShownSide() {
@@ -407,14 +407,14 @@ void PeqPageTest::updateAllStepsAndStaysOnTheLastBand() {
   updateall->click();
   QCOMPARE(p.cell(4, 9), QString("13.0"));
   QCOMPARE(h.bands().SelectedPeqBand, 10);
-  QCOMPARE(p.StringGrid1->currentRow(), 10);
+  QCOMPARE(p.bandGrid->currentRow(), 10);
   // Band 10 was empty: it is set off, by the type change and once more.
   QCOMPARE(h.takeSysEx(), (Messages{change(1, 92, 0), change(1, 102, 0), change(1, 92, 0), change(1, 102, 0)}));
 
   h.bands().PeqLeft.band(10)->BandType = 1;
   updateall->click();
   QCOMPARE(h.bands().SelectedPeqBand, 10);
-  QCOMPARE(p.StringGrid1->currentRow(), 10);
+  QCOMPARE(p.bandGrid->currentRow(), 10);
   QCOMPARE(p.cell(1, 10), QString("Parameter (PEQ)"));
   QCOMPARE(p.cell(2, 10), QString("20.0"));
   QVERIFY(h.errors.isEmpty());
@@ -461,14 +461,14 @@ void PeqPageTest::feedbackDestroyerReadouts() {
   PeqPage& p = h.peq();
   state::BoundSlider* bar = h.form->findChild<state::BoundSlider*>(slider);
   QVERIFY(bar);
-  QLabel* text = bar == p.fbdsensitivity ? p.StaticText1 : bar == p.fbdtreshhold ? p.StaticText2 : p.StaticText3;
+  QLabel* text = bar == p.fbdsensitivity ? p.fbdSensitivityText : bar == p.fbdThreshold ? p.fbdThresholdText : p.fbdMaxDepthText;
   bar->setValue(position);
   QCOMPARE(text->text(), readout);
   QCOMPARE(h.takeSysEx(), (Messages{change(6, offset, position)}));
   // Back to the start position: its readout as the handler writes it.
   const int start = bar->minimum();
   bar->setValue(start);
-  const QString startText = bar == p.fbdsensitivity ? "-3 dB" : bar == p.fbdtreshhold ? "0 dB" : "-18 dB";
+  const QString startText = bar == p.fbdsensitivity ? "-3 dB" : bar == p.fbdThreshold ? "0 dB" : "-18 dB";
   QCOMPARE(text->text(), startText);
   QCOMPARE(h.takeSysEx(), (Messages{change(6, offset, start)}));
 }
@@ -504,7 +504,7 @@ void PeqPageTest::shownSideSwitchKeepsTheSelectedBandAndShowsTheSide() {
   // The highlighted row's band stays the one edited, and the grid shows the
   // right side's values under its new labels; nothing goes out.
   QCOMPARE(h.bands().SelectedPeqBand, 3);
-  QCOMPARE(p.StringGrid1->currentRow(), 3);
+  QCOMPARE(p.bandGrid->currentRow(), 3);
   for (int r = 1; r <= 10; ++r) QCOMPARE(p.cell(0, r), QString("R %1").arg(r));
   QCOMPARE(p.cell(1, 4), QString("Parameter (PEQ)"));
   // Only the "show" side goes to the device.
@@ -533,8 +533,8 @@ void PeqPageTest::refreshingARowKeepsTheSelectedBand() {
   }
   h.f().Sysexin().start();
   for (int r = 1; r <= 10; ++r) p.updaterow(r);
-  QCOMPARE(p.StringGrid1->currentRow(), 10);
-  QCOMPARE(p.Label25->text(), QString("10"));
+  QCOMPARE(p.bandGrid->currentRow(), 10);
+  QCOMPARE(p.selectedBandText->text(), QString("10"));
   for (int n = 1; n <= 10; ++n) {
     QCOMPARE(int(h.bands().PeqLeft.band(n)->BandType), 2);
     QCOMPARE(int(h.bands().PeqRight.band(n)->BandType), 2);

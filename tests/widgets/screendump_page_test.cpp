@@ -72,15 +72,15 @@ class ScreenDumpPageTest : public QObject {
 void ScreenDumpPageTest::startsWithTheSampleScreenHidden() {
   OnScreenDump h;
   ScreenDumpPage& p = h.page();
-  QVERIFY(p.Image1->isHidden());
-  QVERIFY(!p.Image1->isEnabled());
-  QCOMPARE(p.Image1->geometry(), QRect(155, 64, 322, 80));
-  QCOMPARE(p.Image15->geometry(), QRect(16, 41, 750, 121));
+  QVERIFY(p.screenView->isHidden());
+  QVERIFY(!p.screenView->isEnabled());
+  QCOMPARE(p.screenView->geometry(), QRect(155, 64, 322, 80));
+  QCOMPARE(p.panelImage->geometry(), QRect(16, 41, 750, 121));
   QCOMPARE(p.screen().size(), QSize(322, 80));
   QVERIFY(count(p.screen(), kBlack) > 0);
   QVERIFY(count(p.screen(), qRgb(255, 255, 255)) > 0);
   QCOMPARE(p.Screendump->text(), QString("Get Screendump"));
-  QCOMPARE(p.Button1->text(), QString("Copy to Clipboard"));
+  QCOMPARE(p.copyButton->text(), QString("Copy to Clipboard"));
   QCOMPARE(p.savescreen->text(), QString("Save Screendump"));
 }
 
@@ -109,12 +109,12 @@ void ScreenDumpPageTest::bytesBecomeOrangeAndBlackPixels() {
     if (c.at >= 0) m[static_cast<std::size_t>(c.at)] = c.value;
     h.receive(0, m);
     const QImage& shown = h.page().screen();
-    QVERIFY2(!h.page().Image1->isHidden(), c.what);
+    QVERIFY2(!h.page().screenView->isHidden(), c.what);
     QCOMPARE(shown.size(), QSize(322, 80));
     QVERIFY2(count(shown, kOrange) == c.orange, c.what);
     QVERIFY2(count(shown, kBlack) == all - c.orange, c.what);
     if (c.orange > 0) QVERIFY2(shown.pixel(c.lit) == kOrange, c.what);
-    QVERIFY2(h.page().Image1->picture().toImage().convertToFormat(QImage::Format_RGB32) == shown, c.what);
+    QVERIFY2(h.page().screenView->picture().toImage().convertToFormat(QImage::Format_RGB32) == shown, c.what);
   }
 }
 
@@ -160,10 +160,10 @@ void ScreenDumpPageTest::requestGoesToEveryTickedOutputWithLoggingOff() {
 
 void ScreenDumpPageTest::copyPutsThePictureOnTheClipboard() {
   OnScreenDump h;
-  h.page().Button1->click();
+  h.page().copyButton->click();
   QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), h.page().screen());
   h.receive(0, screenDump(0x7F));
-  h.page().Button1->click();
+  h.page().copyButton->click();
   QCOMPARE(count(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), kOrange), 322 * 80);
 }
 

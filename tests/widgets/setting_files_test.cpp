@@ -212,7 +212,7 @@ void SettingFilesTest::savesEveryCollectedPresetDump() {
   app::MenuBar& m = h.f().menu();
   m.updateItems();
   QVERIFY(!m.saveAllPresets->isEnabled());  // nothing collected yet
-  memory.Button4->click();
+  memory.getPresetsButton->click();
   m.updateItems();
   QVERIFY(!m.saveAllPresets->isEnabled());  // not while collecting
   for (int tick = 1; tick <= pages::MemoryPage::kRequests; ++tick) {

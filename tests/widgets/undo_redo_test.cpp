@@ -136,17 +136,17 @@ void UndoRedoTest::geqDragIsOneStep() {
 void UndoRedoTest::gainDragBeforeAnyDumpUndoesToTheMarkersStart() {
   OnPage h(app::kPageGeq);
   pages::GeqPage& g = h.f().geqPage();
-  h.press(g.MyShape1, {90, 7});
-  h.move(g.MyShape1, {105, 7});
-  h.move(g.MyShape1, {120, 7});  // x3 = 40: value 20
-  h.release(g.MyShape1, {120, 7});
+  h.press(g.leftGainBar, {90, 7});
+  h.move(g.leftGainBar, {105, 7});
+  h.move(g.leftGainBar, {120, 7});  // x3 = 40: value 20
+  h.release(g.leftGainBar, {120, 7});
   h.settle();
   QCOMPARE(h.takeSysEx(), (Messages{geq(65, 25), geq(65, 20)}));
   QCOMPARE(h.stack().count(), 1);
   h.undo()->trigger();
   QCOMPARE(h.takeSysEx(), Messages{geq(65, 30)});
-  QCOMPARE(g.MyImage2->x(), 336);
-  QCOMPARE(g.Label104->text(), QString("0.0 dB"));
+  QCOMPARE(g.leftGainMarker->x(), 336);
+  QCOMPARE(g.leftGainText->text(), QString("0.0 dB"));
 }
 
 void UndoRedoTest::flatIsOneStepAndStepsUndoInTurn() {
@@ -180,7 +180,7 @@ void UndoRedoTest::peqReleaseIsOneStep() {
   OnPage h(app::kPagePeq);
   pages::PeqPage& p = h.f().peqPage();
   state::BandTables& bands = h.f().bandTables();
-  QTableWidget* grid = p.StringGrid1;
+  QTableWidget* grid = p.bandGrid;
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(3, 2)).center());
   QTest::mouseClick(p.Peqmode->button(1), Qt::LeftButton, {}, QPoint(6, 6));  // parametric, bandwidth 15
   h.settle();
@@ -239,7 +239,7 @@ void UndoRedoTest::delayDragIsOneStep() {
   QCOMPARE(h.takeSysEx(), (Messages{pair(5, 11, 1000), pair(5, 13, 3000)}));
   QCOMPARE(d.delayl->value(), 1000);
   QCOMPARE(d.delayr->value(), 3000);
-  QCOMPARE(d.StaticText73->text(), QString("20.00 ms"));
+  QCOMPARE(d.leftDelayText->text(), QString("20.00 ms"));
   h.redo()->trigger();
   QCOMPARE(h.takeSysEx(), (Messages{pair(5, 11, left), pair(5, 13, right)}));
   QCOMPARE(d.delayr->value(), right);
