@@ -136,7 +136,7 @@ void FilterCurveView::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- dialog
 
-FilterImportDialog::FilterImportDialog(TForm1& form, state::RewImport import, const QString& fileName,
+FilterImportDialog::FilterImportDialog(MainWindow& form, state::RewImport import, const QString& fileName,
                                        QWidget* parent)
     : QDialog(parent), form_(form), import_(std::move(import)) {
   setObjectName("FilterImportDialog");
@@ -296,7 +296,7 @@ bool FilterImportDialog::apply() {
 
 // ---------------------------------------------------------------- files
 
-FilterFiles::FilterFiles(TForm1& form) : QObject(&form), form_(form) {
+FilterFiles::FilterFiles(MainWindow& form) : QObject(&form), form_(form) {
   const QString filter = "REW filter settings (*.txt);;All files (*)";
   dialogs_.openFileName = [this, filter] {
     return QFileDialog::getOpenFileName(&form_, "Import Filters", QString(), filter);
@@ -329,7 +329,7 @@ bool FilterFiles::importFile(const QString& path) {
   FilterImportDialog dialog(form_, std::move(read), path, &form_);
   if (dialogs_.review) dialogs_.review(dialog);
   else dialog.exec();
-  if (dialog.applied()) form_.PageControl1->setCurrentIndex(kPagePeq);
+  if (dialog.applied()) form_.pageTabs->setCurrentIndex(kPagePeq);
   return dialog.applied();
 }
 
@@ -355,7 +355,7 @@ bool FilterFiles::exportFile(const QString& path) {
   const char decimal = QLocale::system().decimalPoint() == QStringLiteral(",") ? ',' : '.';
   const std::string content = state::writeRewFilters(
       side, std::string("DEQ2496 parametric EQ, ") + (right ? "right" : "left") + " side, from " +
-                TForm1::kApplicationTitle,
+                MainWindow::kApplicationTitle,
       decimal);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) ||

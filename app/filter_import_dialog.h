@@ -30,7 +30,7 @@ class QTableWidget;
 
 namespace app {
 
-class TForm1;
+class MainWindow;
 
 // The requested and the achieved curve over the 601 frequency indexes.
 class FilterCurveView final : public QWidget {
@@ -55,7 +55,7 @@ class FilterImportDialog final : public QDialog {
   static constexpr int kMaxBands = state::PeqSide::kBands;
   enum Sides : int { Left = 0, Right = 1, Both = 2 };
 
-  FilterImportDialog(TForm1& form, state::RewImport import, const QString& fileName, QWidget* parent = nullptr);
+  FilterImportDialog(MainWindow& form, state::RewImport import, const QString& fileName, QWidget* parent = nullptr);
 
   const state::RewImport& import() const { return import_; }
   // The filters that go to a side: the first ten mapped.
@@ -83,7 +83,7 @@ class FilterImportDialog final : public QDialog {
   void fillLines();
   void showCurves();
 
-  TForm1& form_;
+  MainWindow& form_;
   state::RewImport import_;
   bool applied_ = false;
 };
@@ -102,7 +102,7 @@ class FilterFiles final : public QObject {
     std::function<void(FilterImportDialog& dialog)> review;
   };
 
-  explicit FilterFiles(TForm1& form);
+  explicit FilterFiles(MainWindow& form);
   void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
   // Largest filter file read.
@@ -118,7 +118,7 @@ class FilterFiles final : public QObject {
   bool canExport() const;
 
  private:
-  TForm1& form_;
+  MainWindow& form_;
   Dialogs dialogs_;
 };
 

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   service.add(std::make_unique<midi::RtMidiService>());
   service.add(std::make_unique<device::VirtualService>());
 
-  app::TForm1 window(service);
+  app::MainWindow window(service);
   // A port with a MIDI cable behind it takes no more than the cable carries;
   // the built-in virtual device has no cable.
   window.setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });

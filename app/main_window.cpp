@@ -119,7 +119,7 @@ const char* const kInfoText =
 
 }  // namespace
 
-TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent), service_(service) {
+MainWindow::MainWindow(midi::MidiService& service, QWidget* parent) : QMainWindow(parent), service_(service) {
   setWindowTitle(kCaption);
   QFont font("Verdana");
   font.setPointSize(8);
@@ -138,9 +138,9 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   sysexin_ = makeTimer("Sysexin", 100, [this] { sysexin_->stop(); });
   ccin_ = makeTimer("CCin", 1000, [this] { ccin_->stop(); });
   ccout_ = makeTimer("ccout", 1000, [this] { ccout_->stop(); });
-  timer2_ = makeTimer("Timer2", 5000, [this] { Timer2Timer(); });
+  infoPageTimer_ = makeTimer("Timer2", 5000, [this] { leaveInfoPage(); });
   waitclone_ = makeTimer("waitclone", 10, [this] { cloneClick(); });
-  timer1_ = makeTimer("Timer1", 150, nullptr);
+  presetTimer_ = makeTimer("Timer1", 150, nullptr);
   // For the first second neither control changes go out nor short messages come in.
   ccin_->start();
   ccout_->start();
@@ -181,28 +181,28 @@ TForm1::TForm1(midi::MidiService& service, QWidget* parent) : QMainWindow(parent
   connect(portTimer_, &QTimer::timeout, this, [this] { refreshPorts(); });
   portTimer_->start();
   midiInput_->OnMidiData = [this](int index, std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
-    DoMidiInData(index, status, d1, d2);
+    onShortMessage(index, status, d1, d2);
   };
-  midiInput_->OnSysExData = [this](int index, const midi::Bytes& message) { DoSysExData(index, message); };
+  midiInput_->OnSysExData = [this](int index, const midi::Bytes& message) { onSysEx(index, message); };
   midiInput_->OnError = [this](const std::string& text) { showError(QString::fromStdString(text)); };
   // The device's dumps and own edits reach every page.
-  follower_ = new DeviceFollower(registry_, incoming_, {presetname, dumpcompare, CheckBox1, Memo1}, DumpCopy, this);
+  follower_ = new DeviceFollower(registry_, incoming_, {presetname, dumpcompare, showAllBox, dumpCompareText}, DumpCopy, this);
   settingFiles_ = new SettingFiles(*this);
   undo_ = new UndoHistory(*this, registry_, incoming_, this);
   seedUndo();
   menuBar_ = new MenuBar(*this, *settingFiles_);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-  timer2_->start();
-  checkimage(geqPage().stereolink, true);
-  checkimage(geqPage().trueResponse, true);
+  infoPageTimer_->start();
+  setCheckPicture(geqPage().stereolink, true);
+  setCheckPicture(geqPage().trueResponse, true);
 
-  PageControl1->setCurrentIndex(kPageInfo);
+  pageTabs->setCurrentIndex(kPageInfo);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   // FormDestroy: after FormClose nothing is open any more.
   try {
     midiInput_->CloseAll();
@@ -212,17 +212,17 @@ TForm1::~TForm1() {
 
 // ---------------------------------------------------------------- building
 
-void TForm1::buildPages() {
-  PageControl1 = named(new QTabWidget(central_), "PageControl1");
-  PageControl1->setGeometry(0, 0, kClientWidth, kPageControlHeight);
-  PageControl1->setUsesScrollButtons(true);
-  PageControl1->tabBar()->setExpanding(false);
-  PageControl1->tabBar()->setStyleSheet("QTabBar::tab { padding: 3px 6px; }");
+void MainWindow::buildPages() {
+  pageTabs = named(new QTabWidget(central_), "PageControl1");
+  pageTabs->setGeometry(0, 0, kClientWidth, kPageControlHeight);
+  pageTabs->setUsesScrollButtons(true);
+  pageTabs->tabBar()->setExpanding(false);
+  pageTabs->tabBar()->setStyleSheet("QTabBar::tab { padding: 3px 6px; }");
   for (const PageSpec& spec : kPages) {
     auto* page = named(new QWidget, spec.name);
-    const int index = PageControl1->addTab(page, spec.caption);
-    PageControl1->setTabVisible(index, spec.shown);
-    PageControl1->setTabEnabled(index, spec.enabled);
+    const int index = pageTabs->addTab(page, spec.caption);
+    pageTabs->setTabVisible(index, spec.shown);
+    pageTabs->setTabEnabled(index, spec.enabled);
   }
   addLabel(page(kPageFbd), "FbdTitle", "FeedBack Destroyer", {16, 16, 300, 20});
   addLabel(page(kPageWidth), "WidthTitle", "Stereo Imager", {16, 16, 300, 20});
@@ -234,35 +234,35 @@ void TForm1::buildPages() {
   }
   connect(linksPage().updateall, &QPushButton::clicked, this, [this] { peqPage().updateallClick(); });
 
-  MyPanel1 = named(new state::TiledPanel(page(kPageLinks)), "MyPanel1");
-  MyPanel1->setGeometry(16, 60, 300, 200);
+  tiledPanel = named(new state::TiledPanel(page(kPageLinks)), "MyPanel1");
+  tiledPanel->setGeometry(16, 60, 300, 200);
 
   buildMidiSettings(page(kPageMidiSettings));
   buildInfo(page(kPageInfo));
 }
 
-void TForm1::buildStrip() {
+void MainWindow::buildStrip() {
   strip_ = std::make_unique<PresetStrip>(central_, *this);
-  linksrechts = context_.bound(strip_->linksrechts, "eq.sideShown");
-  connect(linksrechts, &state::ChoiceGroup::clicked, this, [this] { linksrechtsClick(); });
+  sideShown = context_.bound(strip_->sideShown, "eq.sideShown");
+  connect(sideShown, &state::ChoiceGroup::clicked, this, [this] { sideShownClick(); });
   // The side shown can also change from the device (its mode message).
-  connect(&channelMode_, &state::ChannelMode::shownSideChanged, linksrechts,
-          [this](int side) { linksrechts->setItemIndex(side); });
+  connect(&channelMode_, &state::ChannelMode::shownSideChanged, sideShown,
+          [this](int side) { sideShown->setItemIndex(side); });
   // "show" chooses a side only in Dual Mono; switching to it re-sends the side shown.
   connect(&channelMode_, &state::ChannelMode::modeChanged, this, [this](int mode) {
-    linksrechts->setEnabled(mode == state::ChannelMode::DualMono);
-    if (mode == state::ChannelMode::DualMono) linksrechtsClick();
+    sideShown->setEnabled(mode == state::ChannelMode::DualMono);
+    if (mode == state::ChannelMode::DualMono) sideShownClick();
   });
   clone = strip_->clone;
   connect(clone, &QPushButton::clicked, this, [this] { cloneClick(); });
   presetname = strip_->presetname;
-  ComboBox1 = strip_->ComboBox1;
-  ComboBox2 = strip_->ComboBox2;
+  showPresetBox = strip_->showPresetBox;
+  loadPresetBox = strip_->loadPresetBox;
 
-  // The preset collection: the memory page paces it with Timer1 and takes
+  // The preset collection: the memory page paces it with presetTimer and takes
   // the replies; its list goes to the preset selectors and the compare page.
   pages::MemoryPage& memory = memoryPage();
-  memory.setTimer(*timer1_);
+  memory.setTimer(*presetTimer_);
   setPresetCollector({[&memory](const midi::Bytes& m) { return memory.isPresetReply(m); },
                       [&memory](const midi::Bytes& m) { memory.CollectPresetReply(m); }});
   connect(&memory, &pages::MemoryPage::collectingChanged, this, [this](bool on) { strip_->setCollecting(on); });
@@ -273,23 +273,23 @@ void TForm1::buildStrip() {
           });
 }
 
-void TForm1::buildMidiSettings(QWidget* p) {
+void MainWindow::buildMidiSettings(QWidget* p) {
   midiSettings_ = std::make_unique<MidiSettingsPage>(p);
   MidiSettingsPage& m = *midiSettings_;
   lbxInputDevices = m.lbxInputDevices;
   lbxOutputDevices = m.lbxOutputDevices;
-  Label22 = m.Label22;
-  Label24 = m.Label24;
+  inputInUse = m.inputInUse;
+  outputInUse = m.outputInUse;
   search = m.search;
-  Label77 = m.Label77;
+  deviceStatus = m.deviceStatus;
   logging = m.loggingBox;
-  Button2 = m.Button2;
+  clearLogButton = m.clearLogButton;
   memLog = m.memLog;
   dumpcompare = m.dumpcompare;
-  CheckBox1 = m.CheckBox1;
-  Memo1 = m.Memo1;
+  showAllBox = m.showAllBox;
+  dumpCompareText = m.dumpCompareText;
   btnSendSysEx = m.btnSendSysEx;
-  MyImage1 = m.MyImage1;
+  hiddenKnob = m.hiddenKnob;
 
   connect(lbxInputDevices, &QListWidget::itemChanged, this,
           [this](QListWidgetItem* item) { portItemChanged(lbxInputDevices, item); });
@@ -298,13 +298,13 @@ void TForm1::buildMidiSettings(QWidget* p) {
   connect(search, &QPushButton::clicked, this, [this] { searchClick(); });
 }
 
-void TForm1::buildInfo(QWidget* p) {
+void MainWindow::buildInfo(QWidget* p) {
   infoText = named(new QPlainTextEdit(kInfoText, p), "infoText");
   infoText->setReadOnly(true);
   infoText->setGeometry(0, 0, kClientWidth - 6, kPageControlHeight - 30);
 }
 
-void TForm1::fillPortLists() {
+void MainWindow::fillPortLists() {
   auto fill = [](QListWidget* list, const std::vector<std::string>& names) {
     QSignalBlocker block(list);
     for (const std::string& name : names) {
@@ -322,7 +322,7 @@ void TForm1::fillPortLists() {
   }
 }
 
-void TForm1::seedUndo() {
+void MainWindow::seedUndo() {
   undo_->seedFromControls();
   const pages::GeqPage& geq = geqPage();
   for (const char* key : {"geq.left.band", "geq.right.band"}) {
@@ -349,29 +349,29 @@ void TForm1::seedUndo() {
   }
 }
 
-QWidget* TForm1::page(Page index) const { return PageControl1->widget(index); }
+QWidget* MainWindow::page(Page index) const { return pageTabs->widget(index); }
 
 template <typename Unit>
-Unit& TForm1::pageUnit(Page index) const {
+Unit& MainWindow::pageUnit(Page index) const {
   return dynamic_cast<Unit&>(*pages_.at(static_cast<std::size_t>(index)));
 }
 
-pages::GeqPage& TForm1::geqPage() { return pageUnit<pages::GeqPage>(kPageGeq); }
-pages::IoPage& TForm1::ioPage() { return pageUnit<pages::IoPage>(kPageIo); }
-pages::RtaPage& TForm1::rtaPage() { return pageUnit<pages::RtaPage>(kPageRta); }
-pages::DelayPage& TForm1::delayPage() { return pageUnit<pages::DelayPage>(kPageDelay); }
-pages::BypassPage& TForm1::bypassPage() { return pageUnit<pages::BypassPage>(kPageBypass); }
-pages::ScreenDumpPage& TForm1::screenDumpPage() { return pageUnit<pages::ScreenDumpPage>(kPageScreenDump); }
-pages::MemoryPage& TForm1::memoryPage() { return pageUnit<pages::MemoryPage>(kPageMemory); }
-pages::ComparePage& TForm1::comparePage() { return pageUnit<pages::ComparePage>(kPageCompare); }
-pages::ModulesPage& TForm1::modulesPage() { return pageUnit<pages::ModulesPage>(kPageModules); }
-pages::PeqPage& TForm1::peqPage() { return pageUnit<pages::PeqPage>(kPagePeq); }
-pages::DeqPage& TForm1::deqPage() { return pageUnit<pages::DeqPage>(kPageDeq); }
-pages::LinksPage& TForm1::linksPage() { return pageUnit<pages::LinksPage>(kPageLinks); }
+pages::GeqPage& MainWindow::geqPage() { return pageUnit<pages::GeqPage>(kPageGeq); }
+pages::IoPage& MainWindow::ioPage() { return pageUnit<pages::IoPage>(kPageIo); }
+pages::RtaPage& MainWindow::rtaPage() { return pageUnit<pages::RtaPage>(kPageRta); }
+pages::DelayPage& MainWindow::delayPage() { return pageUnit<pages::DelayPage>(kPageDelay); }
+pages::BypassPage& MainWindow::bypassPage() { return pageUnit<pages::BypassPage>(kPageBypass); }
+pages::ScreenDumpPage& MainWindow::screenDumpPage() { return pageUnit<pages::ScreenDumpPage>(kPageScreenDump); }
+pages::MemoryPage& MainWindow::memoryPage() { return pageUnit<pages::MemoryPage>(kPageMemory); }
+pages::ComparePage& MainWindow::comparePage() { return pageUnit<pages::ComparePage>(kPageCompare); }
+pages::ModulesPage& MainWindow::modulesPage() { return pageUnit<pages::ModulesPage>(kPageModules); }
+pages::PeqPage& MainWindow::peqPage() { return pageUnit<pages::PeqPage>(kPagePeq); }
+pages::DeqPage& MainWindow::deqPage() { return pageUnit<pages::DeqPage>(kPageDeq); }
+pages::LinksPage& MainWindow::linksPage() { return pageUnit<pages::LinksPage>(kPageLinks); }
 
 // ---------------------------------------------------------------- errors and log
 
-void TForm1::showError(const QString& text) {
+void MainWindow::showError(const QString& text) {
   if (errorSink_) {
     errorSink_(text);
     return;
@@ -380,13 +380,13 @@ void TForm1::showError(const QString& text) {
   errorBox_.show(this, kApplicationTitle, text);
 }
 
-QStringList TForm1::logLines() const { return memLog->lines(); }
+QStringList MainWindow::logLines() const { return memLog->lines(); }
 
-QString TForm1::applicationTitle() { return QGuiApplication::applicationDisplayName(); }
+QString MainWindow::applicationTitle() { return QGuiApplication::applicationDisplayName(); }
 
 // ---------------------------------------------------------------- sending
 
-void TForm1::forEachCheckedOutput(const std::function<void(int port)>& send) {
+void MainWindow::forEachCheckedOutput(const std::function<void(int port)>& send) {
   QString firstError;
   for (int i = lbxOutputDevices->count() - 1; i >= 0; --i) {
     if (lbxOutputDevices->item(i)->checkState() != Qt::Checked) continue;
@@ -399,28 +399,28 @@ void TForm1::forEachCheckedOutput(const std::function<void(int port)>& send) {
   if (!firstError.isEmpty()) showError(firstError);
 }
 
-void TForm1::sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void MainWindow::sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   midi::Bytes bytes{status, data1, data2};
   bytes.resize(static_cast<std::size_t>(1 + std::clamp(midi::shortMessageDataBytes(status), 0, 2)));
   paced_->send(port, {std::move(bytes), {}});
 }
 
-void TForm1::sendSysEx(int port, const std::string& hexText) {
+void MainWindow::sendSysEx(int port, const std::string& hexText) {
   paced_->send(port, {midi::HexToStream(hexText), hexText});
 }
 
-void TForm1::setPacedPorts(std::function<bool(const QString& portName)> paced) {
+void MainWindow::setPacedPorts(std::function<bool(const QString& portName)> paced) {
   paced_->setPaced([this, paced = std::move(paced)](int port) {
     const QListWidgetItem* item = lbxOutputDevices->item(port);
     return paced && item && paced(item->text());
   });
 }
 
-void TForm1::SendToOutputs(const std::string& hexText) {
+void MainWindow::SendToOutputs(const std::string& hexText) {
   forEachCheckedOutput([&](int port) { sendSysEx(port, hexText); });
 }
 
-void TForm1::sendsysex() {
+void MainWindow::sendsysex() {
   const bool heldBack = sysexin_->isRunning() || remoteState_.SuppressSend;
   // Every change a handler makes, sent or not, so undo knows the value each
   // address had before the user's next edit.
@@ -433,11 +433,11 @@ void TForm1::sendsysex() {
 
 // ---------------------------------------------------------------- receiving
 
-void TForm1::DoSysExData(int, const midi::Bytes& message) {
+void MainWindow::onSysEx(int, const midi::Bytes& message) {
   if (presetCollector_.isReply && presetCollector_.isReply(message)) {
     // During the collection the next request follows 150 ms after this
     // reply, also when taking it fails.
-    state::EventTimer* tick = remoteState_.GatheringPresets ? timer1_ : nullptr;
+    state::EventTimer* tick = remoteState_.GatheringPresets ? presetTimer_ : nullptr;
     if (tick) tick->stop();
     struct Restart {
       state::EventTimer* timer;
@@ -461,7 +461,7 @@ void TForm1::DoSysExData(int, const midi::Bytes& message) {
   if (plan.decoder) dispatch(*plan.decoder, message);
 }
 
-void TForm1::dispatch(protocol::Function function, const midi::Bytes& message) {
+void MainWindow::dispatch(protocol::Function function, const midi::Bytes& message) {
   switch (function) {
     case protocol::kIdentifyReply:
       identifyReply(message);
@@ -483,22 +483,22 @@ void TForm1::dispatch(protocol::Function function, const midi::Bytes& message) {
   }
 }
 
-void TForm1::identifyReply(const midi::Bytes& message) {
+void MainWindow::identifyReply(const midi::Bytes& message) {
   const protocol::IdentifyReply reply = protocol::parseIdentifyReply(message);
   remoteState_.Channel = remoteState_.DeviceId & 0x0F;
-  Label77->setText(QString::fromLatin1(reply.name.data(), static_cast<qsizetype>(reply.name.size())) +
+  deviceStatus->setText(QString::fromLatin1(reply.name.data(), static_cast<qsizetype>(reply.name.size())) +
                    " Channel :" + QString::number(remoteState_.Channel));
   QGuiApplication::setApplicationDisplayName(presetname->text());
   waitclone_->start();
   if (remoteState_.OutIndex < lbxOutputDevices->count()) {
-    Label24->setText(lbxOutputDevices->item(remoteState_.OutIndex)->text());
+    outputInUse->setText(lbxOutputDevices->item(remoteState_.OutIndex)->text());
   }
   if (remoteState_.InIndex < lbxInputDevices->count()) {
-    Label22->setText(lbxInputDevices->item(remoteState_.InIndex)->text());
+    inputInUse->setText(lbxInputDevices->item(remoteState_.InIndex)->text());
   }
 }
 
-void TForm1::DoMidiInData(int, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void MainWindow::onShortMessage(int, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   pages::GeqPage& geq = geqPage();
   if (status == 0xFE || ccout_->isRunning() || !geq.ccReceive->isChecked()) return;
   if (status == 0xB0 + remoteState_.Channel && data1 >= pages::GeqPage::kFirstBand &&
@@ -514,13 +514,13 @@ void TForm1::DoMidiInData(int, std::uint8_t status, std::uint8_t data1, std::uin
 
 // ---------------------------------------------------------------- connection
 
-void TForm1::setItemChecked(QListWidget* list, int index, bool checked) {
+void MainWindow::setItemChecked(QListWidget* list, int index, bool checked) {
   QSignalBlocker block(list);
   list->item(index)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
   list->item(index)->setData(Qt::UserRole, checked);
 }
 
-void TForm1::portItemChanged(QListWidget* list, QListWidgetItem* item) {
+void MainWindow::portItemChanged(QListWidget* list, QListWidgetItem* item) {
   const bool checked = item->checkState() == Qt::Checked;
   // Only a change of the tick counts (the item remembers the last one).
   if (item->data(Qt::UserRole).toBool() == checked) return;
@@ -534,15 +534,15 @@ void TForm1::portItemChanged(QListWidget* list, QListWidgetItem* item) {
   }
 }
 
-void TForm1::lbxInputDevicesClickCheck(int index) {
+void MainWindow::lbxInputDevicesClickCheck(int index) {
   portClickCheck(lbxInputDevices, *midiInput_, remoteState_.InIndex, index);
 }
 
-void TForm1::lbxOutputDevicesClickCheck(int index) {
+void MainWindow::lbxOutputDevicesClickCheck(int index) {
   portClickCheck(lbxOutputDevices, *midiOutput_, remoteState_.OutIndex, index);
 }
 
-void TForm1::portClickCheck(QListWidget* list, midi::MidiPorts& ports, std::uint8_t& lastTicked, int index) {
+void MainWindow::portClickCheck(QListWidget* list, midi::MidiPorts& ports, std::uint8_t& lastTicked, int index) {
   const bool checked = list->item(index)->checkState() == Qt::Checked;
   try {
     if (checked) {
@@ -566,13 +566,13 @@ void TForm1::portClickCheck(QListWidget* list, midi::MidiPorts& ports, std::uint
 
 // ---------------------------------------------------------------- port lists
 
-void TForm1::refreshPorts() {
+void MainWindow::refreshPorts() {
   service_.refreshPorts();
   const midi::MidiPorts::PortListChange in = midiInput_->Refresh();
   const midi::MidiPorts::PortListChange out = midiOutput_->Refresh();
   if (out.changed) paced_->renumber(out.from);
-  applyPortChange(lbxInputDevices, in, midiInput_->Devices(), remoteState_.InIndex, Label22, "No Midi Input Selected");
-  applyPortChange(lbxOutputDevices, out, midiOutput_->Devices(), remoteState_.OutIndex, Label24,
+  applyPortChange(lbxInputDevices, in, midiInput_->Devices(), remoteState_.InIndex, inputInUse, "No Midi Input Selected");
+  applyPortChange(lbxOutputDevices, out, midiOutput_->Devices(), remoteState_.OutIndex, outputInUse,
                   "No Midi Output Selected");
   if (out.changed) {
     // Synthesizers are listed but cannot be ticked.
@@ -589,7 +589,7 @@ void TForm1::refreshPorts() {
   }
   if (!gone.isEmpty()) {
     // A note, not an error: unplugging an interface is no fault.
-    Label77->setText("Port gone: " + gone.join(", "));
+    deviceStatus->setText("Port gone: " + gone.join(", "));
   }
   if (in.changed || out.changed) menuBar_->updateItems();
   // Remembered ports that came back are ticked again, inputs first, and
@@ -605,7 +605,7 @@ void TForm1::refreshPorts() {
   if (!newOutputs.empty()) tickRemembered(lbxOutputDevices, &newOutputs);
 }
 
-void TForm1::applyPortChange(QListWidget* list, const midi::MidiPorts::PortListChange& change,
+void MainWindow::applyPortChange(QListWidget* list, const midi::MidiPorts::PortListChange& change,
                              const std::vector<std::string>& names, std::uint8_t& lastTicked, QLabel* inUse,
                              const QString& noneText) {
   if (!change.changed) return;
@@ -638,7 +638,7 @@ void TForm1::applyPortChange(QListWidget* list, const midi::MidiPorts::PortListC
   if (inUseGone) inUse->setText(noneText);
 }
 
-void TForm1::rememberPorts(QSettings* settings) {
+void MainWindow::rememberPorts(QSettings* settings) {
   portSettings_ = settings;
   if (!settings) return;
   rememberedInputs_ = settings->value("ports/inputs").toStringList();
@@ -647,7 +647,7 @@ void TForm1::rememberPorts(QSettings* settings) {
   tickRemembered(lbxOutputDevices, nullptr);
 }
 
-void TForm1::tickRemembered(QListWidget* list, const std::vector<int>* rows) {
+void MainWindow::tickRemembered(QListWidget* list, const std::vector<int>* rows) {
   const QStringList& remembered = list == lbxInputDevices ? rememberedInputs_ : rememberedOutputs_;
   if (remembered.isEmpty()) return;
   std::vector<int> all;
@@ -669,7 +669,7 @@ void TForm1::tickRemembered(QListWidget* list, const std::vector<int>* rows) {
   }
 }
 
-void TForm1::rememberTick(QListWidget* list, const QString& name, bool ticked) {
+void MainWindow::rememberTick(QListWidget* list, const QString& name, bool ticked) {
   QStringList& remembered = list == lbxInputDevices ? rememberedInputs_ : rememberedOutputs_;
   if (ticked && !remembered.contains(name)) remembered << name;
   if (!ticked) remembered.removeAll(name);
@@ -678,48 +678,48 @@ void TForm1::rememberTick(QListWidget* list, const QString& name, bool ticked) {
   portSettings_->sync();
 }
 
-void TForm1::searchClick() {
-  Label77->setText("No Device Found ");
+void MainWindow::searchClick() {
+  deviceStatus->setText("No Device Found ");
   SendToOutputs(protocol::identifyRequestText());
 }
 
-void TForm1::cloneClick() {
+void MainWindow::cloneClick() {
   waitclone_->stop();
   SendToOutputs(protocol::dataRequestText(remoteState_.DeviceId, 0x00));
 }
 
-void TForm1::loggingClick() { memLog->setVisible(logging->isChecked()); }
+void MainWindow::loggingClick() { memLog->setVisible(logging->isChecked()); }
 
-void TForm1::setLogging(bool on) { logging->setChecked(on); }
+void MainWindow::setLogging(bool on) { logging->setChecked(on); }
 
-void TForm1::clearlog() { memLog->clear(); }
+void MainWindow::clearlog() { memLog->clear(); }
 
-void TForm1::dumpcompareClick() { Memo1->setVisible(dumpcompare->isChecked()); }
+void MainWindow::dumpcompareClick() { dumpCompareText->setVisible(dumpcompare->isChecked()); }
 
-void TForm1::Timer2Timer() {
-  timer2_->stop();
-  if (PageControl1->currentIndex() == kPageInfo) PageControl1->setCurrentIndex(kPageMidiSettings);
+void MainWindow::leaveInfoPage() {
+  infoPageTimer_->stop();
+  if (pageTabs->currentIndex() == kPageInfo) pageTabs->setCurrentIndex(kPageMidiSettings);
 }
 
-void TForm1::checkimage(state::CheckPicture* img, bool aan) { img->setChecked(aan); }
+void MainWindow::setCheckPicture(state::CheckPicture* img, bool checked) { img->setChecked(checked); }
 
-void TForm1::linksrechtsClick() {
-  const int side = linksrechts->ItemIndex();
+void MainWindow::sideShownClick() {
+  const int side = sideShown->ItemIndex();
   if (side < 0) return;
   channelMode_.setShownSide(side);
-  sendParam(*registry_.parameterOf(linksrechts), side);
+  sendParam(*registry_.parameterOf(sideShown), side);
 }
 
 // ---------------------------------------------------------------- window events
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  PageControl1->setCurrentIndex(kPageInfo);
+  pageTabs->setCurrentIndex(kPageInfo);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   try {
     midiInput_->CloseAll();
   } catch (const std::exception& e) {

@@ -89,7 +89,7 @@ enum Page : int {
   kPageCount = 20,
 };
 
-class TForm1 final : public QMainWindow, public pages::EditorHost {
+class MainWindow final : public QMainWindow, public pages::EditorHost {
   Q_OBJECT
  public:
   static constexpr const char* kCaption = "Tarvels Quorvane Controll 1.8B";
@@ -97,8 +97,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
 
   // Builds the window on the ports of `service` (read here, and again by
   // refreshPorts).
-  explicit TForm1(midi::MidiService& service, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(midi::MidiService& service, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // ---- EditorHost
   protocol::ParamChangeRecord& ParamChange() override { return paramChange_; }
@@ -113,8 +113,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   state::EventTimer& ccout() override { return *ccout_; }
   QObject* mainWindow() override { return this; }
 
-  state::EventTimer& Timer1() { return *timer1_; }
-  state::EventTimer& Timer2() { return *timer2_; }
+  state::EventTimer& presetTimer() { return *presetTimer_; }
+  state::EventTimer& infoPageTimer() { return *infoPageTimer_; }
   state::EventTimer& waitclone() { return *waitclone_; }
 
   // ---- Traffic
@@ -122,9 +122,9 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   // and logs it.
   void SendToOutputs(const std::string& hexText) override;
   // One whole incoming SysEx message (or 8192-byte piece), on the UI thread.
-  void DoSysExData(int index, const midi::Bytes& message);
+  void onSysEx(int index, const midi::Bytes& message);
   // One incoming short message, on the UI thread.
-  void DoMidiInData(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void onShortMessage(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
   // The device's messages as records (the identify reply is handled here).
   pages::IncomingRecords& incoming() { return incoming_; }
@@ -167,13 +167,13 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   void loggingClick();
   void clearlog();
   void dumpcompareClick();
-  void Timer2Timer();
+  void leaveInfoPage();
 
   // The "show" selector: the side the parametric EQ shows and edits in
   // Dual Mono; tells the device too.
-  void linksrechtsClick();
+  void sideShownClick();
   // Sets a check image's state and picture; sends nothing.
-  void checkimage(state::CheckPicture* img, bool aan);
+  void setCheckPicture(state::CheckPicture* img, bool checked);
 
   // The name the desktop shows for the program (not the window caption).
   static QString applicationTitle();
@@ -213,28 +213,28 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
 
   // ---- Controls (named as in the window's design); those of the MIDI
   // settings page and the strip belong to their units.
-  QTabWidget* PageControl1 = nullptr;
+  QTabWidget* pageTabs = nullptr;
   QListWidget* lbxInputDevices = nullptr;
   QListWidget* lbxOutputDevices = nullptr;
-  QLabel* Label22 = nullptr;
-  QLabel* Label24 = nullptr;
-  QLabel* Label77 = nullptr;
+  QLabel* inputInUse = nullptr;
+  QLabel* outputInUse = nullptr;
+  QLabel* deviceStatus = nullptr;
   QPushButton* search = nullptr;
   QCheckBox* logging = nullptr;
-  QPushButton* Button2 = nullptr;
+  QPushButton* clearLogButton = nullptr;
   TrafficLog* memLog = nullptr;
   QCheckBox* dumpcompare = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
+  QCheckBox* showAllBox = nullptr;
+  QPlainTextEdit* dumpCompareText = nullptr;
   QPushButton* btnSendSysEx = nullptr;
-  state::PictureBox* MyImage1 = nullptr;
+  state::PictureBox* hiddenKnob = nullptr;
   QPlainTextEdit* infoText = nullptr;
-  state::ChoiceGroup* linksrechts = nullptr;
+  state::ChoiceGroup* sideShown = nullptr;
   QPushButton* clone = nullptr;
   QLabel* presetname = nullptr;
-  QComboBox* ComboBox1 = nullptr;
-  QComboBox* ComboBox2 = nullptr;
-  state::TiledPanel* MyPanel1 = nullptr;
+  QComboBox* showPresetBox = nullptr;
+  QComboBox* loadPresetBox = nullptr;
+  state::TiledPanel* tiledPanel = nullptr;
 
   // The previous full dump, for Dump Compare.
   midi::Bytes DumpCopy;
@@ -282,8 +282,8 @@ class TForm1 final : public QMainWindow, public pages::EditorHost {
   state::EventTimer* sysexin_;
   state::EventTimer* ccin_;
   state::EventTimer* ccout_;
-  state::EventTimer* timer1_;
-  state::EventTimer* timer2_;
+  state::EventTimer* presetTimer_;
+  state::EventTimer* infoPageTimer_;
   state::EventTimer* waitclone_;
 
   pages::GenericHandlers generic_{*this};

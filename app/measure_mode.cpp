@@ -102,7 +102,7 @@ int indexOf(const QListWidget* list, const QString& text) {
 // parametric bands set on the PEQ field and a preset line clicked.
 class ScreenshotRun final : public QObject {
  public:
-  ScreenshotRun(TForm1& window, QString dir, QString port)
+  ScreenshotRun(MainWindow& window, QString dir, QString port)
       : QObject(&window), window_(window), dir_(std::move(dir)), port_(std::move(port)) {
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] { fail(); });
@@ -135,7 +135,7 @@ class ScreenshotRun final : public QObject {
       // Let the second dump (ticking searches too) come in before going on.
       QTimer::singleShot(500, this, [this] { collectPresets(); });
     });
-    window_.PageControl1->setCurrentIndex(kPageMidiSettings);
+    window_.pageTabs->setCurrentIndex(kPageMidiSettings);
     window_.lbxInputDevices->item(in)->setCheckState(Qt::Checked);
     window_.lbxOutputDevices->item(out)->setCheckState(Qt::Checked);
     window_.search->click();
@@ -153,7 +153,7 @@ class ScreenshotRun final : public QObject {
   }
 
   void loadPreset() {
-    QComboBox* load = window_.ComboBox2;
+    QComboBox* load = window_.loadPresetBox;
     const int item = load->findData(3);  // preset 3
     if (item < 0) {
       fetchScreen();
@@ -205,7 +205,7 @@ class ScreenshotRun final : public QObject {
   void savePages() {
     deadline_.stop();
     QDir().mkpath(dir_);
-    QTabWidget* tabs = window_.PageControl1;
+    QTabWidget* tabs = window_.pageTabs;
     int failed = 0;
     for (int i = 0; i < tabs->count(); ++i) {
       if (!tabs->isTabVisible(i)) continue;
@@ -224,7 +224,7 @@ class ScreenshotRun final : public QObject {
     QApplication::exit(failed == 0 ? 0 : 1);
   }
 
-  TForm1& window_;
+  MainWindow& window_;
   QString dir_;
   QString port_;
   QTimer deadline_;
@@ -233,7 +233,7 @@ class ScreenshotRun final : public QObject {
 
 }  // namespace
 
-void startMeasureMode(TForm1& window, const QString& builtInPort) {
+void startMeasureMode(MainWindow& window, const QString& builtInPort) {
   if (qEnvironmentVariable("QUORVANE_MEASURE") == "startup") new StartupProbe(window);
   if (const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS"); !dir.isEmpty()) {
     new ScreenshotRun(window, dir, builtInPort);

@@ -18,10 +18,10 @@
 
 namespace app {
 
-class TForm1;
+class MainWindow;
 
 // Sets up what the environment asks for; call before the window is shown.
 // `builtInPort` is the name of the built-in virtual device's ports.
-void startMeasureMode(TForm1& window, const QString& builtInPort);
+void startMeasureMode(MainWindow& window, const QString& builtInPort);
 
 }  // namespace app

@@ -14,7 +14,7 @@
 
 namespace app {
 
-MenuBar::MenuBar(TForm1& form, SettingFiles& files) : QObject(&form), form_(form), files_(files) {
+MenuBar::MenuBar(MainWindow& form, SettingFiles& files) : QObject(&form), form_(form), files_(files) {
   QMenuBar* bar = form.menuBar();
   bar->setObjectName("MenuBar");
 
@@ -51,8 +51,8 @@ MenuBar::MenuBar(TForm1& form, SettingFiles& files) : QObject(&form), form_(form
 
   QMenu* help = bar->addMenu("&Help");
   about = help->addAction("&About", &form, [&form] {
-    QMessageBox::about(&form, TForm1::kApplicationTitle,
-                       QString(TForm1::kCaption) + "\nA remote-control editor for the Behringer DEQ2496.");
+    QMessageBox::about(&form, MainWindow::kApplicationTitle,
+                       QString(MainWindow::kCaption) + "\nA remote-control editor for the Behringer DEQ2496.");
   });
 
   // The state can change at any time (a port ticked, a dump received): the

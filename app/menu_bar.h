@@ -10,14 +10,14 @@ class QAction;
 
 namespace app {
 
-class TForm1;
+class MainWindow;
 class SettingFiles;
 class FilterFiles;
 
 class MenuBar final : public QObject {
   Q_OBJECT
  public:
-  MenuBar(TForm1& form, SettingFiles& files);
+  MenuBar(MainWindow& form, SettingFiles& files);
 
   QAction* openSetting = nullptr;
   QAction* saveSetting = nullptr;
@@ -40,7 +40,7 @@ class MenuBar final : public QObject {
   void updateItems();
 
  private:
-  TForm1& form_;
+  MainWindow& form_;
   SettingFiles& files_;
 };
 

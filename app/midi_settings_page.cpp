@@ -19,55 +19,55 @@ MidiSettingsPage::MidiSettingsPage(QWidget* p) {
   lbxInputDevices = named(new QListWidget(p), "lbxInputDevices");
   lbxInputDevices->setGeometry(16, 26, 370, 150);
   lbxInputDevices->setToolTip("Select Input");
-  Label22 = addLabel(p, "Label22", "No Midi Input Selected", {16, 180, 370, 16});
+  inputInUse = addLabel(p, "Label22", "No Midi Input Selected", {16, 180, 370, 16});
 
   addLabel(p, "LabelOut", "MIDI Out", {404, 8, 200, 16});
   lbxOutputDevices = named(new QListWidget(p), "lbxOutputDevices");
   lbxOutputDevices->setGeometry(404, 26, 370, 150);
   lbxOutputDevices->setToolTip("Select Output");
-  Label24 = addLabel(p, "Label24", "No Midi Output Selected", {404, 180, 370, 16});
+  outputInUse = addLabel(p, "Label24", "No Midi Output Selected", {404, 180, 370, 16});
 
   search = named(new QPushButton("Search Device", p), "search");
   search->setGeometry(16, 206, 150, 30);
 
-  Label77 = addLabel(p, "Label77", "No Device Found ", {180, 204, 594, 34});
-  QFont big = Label77->font();
+  deviceStatus = addLabel(p, "Label77", "No Device Found ", {180, 204, 594, 34});
+  QFont big = deviceStatus->font();
   big.setPointSize(16);
   big.setBold(true);
-  Label77->setFont(big);
+  deviceStatus->setFont(big);
 
   loggingBox = named(new QCheckBox("Logging Midi Codes", p), "logging");
   loggingBox->setGeometry(16, 248, 180, 20);
-  Button2 = named(new QPushButton("Clear Log", p), "Button2");
-  Button2->setGeometry(200, 244, 110, 28);
+  clearLogButton = named(new QPushButton("Clear Log", p), "Button2");
+  clearLogButton->setGeometry(200, 244, 110, 28);
 
   dumpcompare = named(new QCheckBox("Dump Compare", p), "dumpcompare");
   dumpcompare->setGeometry(404, 248, 150, 20);
-  CheckBox1 = named(new QCheckBox("Show All", p), "CheckBox1");
-  CheckBox1->setGeometry(560, 248, 120, 20);
+  showAllBox = named(new QCheckBox("Show All", p), "CheckBox1");
+  showAllBox->setGeometry(560, 248, 120, 20);
 
   memLog = named(new TrafficLog(p), "memLog");
   memLog->setGeometry(16, 278, 370, 196);
   memLog->hide();
 
-  Memo1 = named(new QPlainTextEdit("Memo1", p), "Memo1");
-  Memo1->setGeometry(404, 278, 370, 196);
-  Memo1->setReadOnly(true);
-  Memo1->hide();
+  dumpCompareText = named(new QPlainTextEdit("Memo1", p), "Memo1");
+  dumpCompareText->setGeometry(404, 278, 370, 196);
+  dumpCompareText->setReadOnly(true);
+  dumpCompareText->hide();
 
   // Outside the visible area, bound to nothing.
   btnSendSysEx = named(new QPushButton("Send", p), "btnSendSysEx");
   btnSendSysEx->setGeometry(-200, -200, 75, 25);
 
-  MyImage1 = named(new state::PictureBox(p), "MyImage1");
-  MyImage1->setGeometry(700, 8, 14, 15);
-  MyImage1->setPicture(state::bandKnobPicture(MyImage1->devicePixelRatioF()));
-  MyImage1->hide();
+  hiddenKnob = named(new state::PictureBox(p), "MyImage1");
+  hiddenKnob->setGeometry(700, 8, 14, 15);
+  hiddenKnob->setPicture(state::bandKnobPicture(hiddenKnob->devicePixelRatioF()));
+  hiddenKnob->hide();
 
   // The log and the comparison show while their boxes are ticked.
   QObject::connect(loggingBox, &QCheckBox::toggled, memLog, [this] { memLog->setVisible(loggingBox->isChecked()); });
-  QObject::connect(Button2, &QPushButton::clicked, memLog, [this] { memLog->clear(); });
-  QObject::connect(dumpcompare, &QCheckBox::toggled, Memo1, [this] { Memo1->setVisible(dumpcompare->isChecked()); });
+  QObject::connect(clearLogButton, &QPushButton::clicked, memLog, [this] { memLog->clear(); });
+  QObject::connect(dumpcompare, &QCheckBox::toggled, dumpCompareText, [this] { dumpCompareText->setVisible(dumpcompare->isChecked()); });
 }
 
 bool MidiSettingsPage::logging() const { return loggingBox->isChecked(); }

@@ -36,18 +36,18 @@ class MidiSettingsPage {
 
   QListWidget* lbxInputDevices;
   QListWidget* lbxOutputDevices;
-  QLabel* Label22;   // the input in use
-  QLabel* Label24;   // the output in use
+  QLabel* inputInUse;   // the input in use
+  QLabel* outputInUse;   // the output in use
   QPushButton* search;
-  QLabel* Label77;   // the device found
+  QLabel* deviceStatus;   // the device found
   QCheckBox* loggingBox;
-  QPushButton* Button2;  // "Clear Log"
+  QPushButton* clearLogButton;  // "Clear Log"
   TrafficLog* memLog;
   QCheckBox* dumpcompare;
-  QCheckBox* CheckBox1;  // "Show All"
-  QPlainTextEdit* Memo1;
+  QCheckBox* showAllBox;  // "Show All"
+  QPlainTextEdit* dumpCompareText;
   QPushButton* btnSendSysEx;
-  state::PictureBox* MyImage1;
+  state::PictureBox* hiddenKnob;
 };
 
 }  // namespace app

@@ -18,7 +18,7 @@ constexpr std::uint8_t kProgramChange = 0xC0;
 }  // namespace
 
 PresetStrip::PresetStrip(QWidget* w, pages::EditorHost& host) : host_(host) {
-  linksrechts = pages::addSelect(w, "linksrechts", "show", {"Left", "Right"}, 2, {4, 508, 130, 44}, 0);
+  sideShown = pages::addSelect(w, "linksrechts", "show", {"Left", "Right"}, 2, {4, 508, 130, 44}, 0);
 
   clone = named(new QPushButton("Get Values From DEQ2496", w), "clone");
   clone->setGeometry(140, 514, 196, 30);
@@ -39,14 +39,14 @@ PresetStrip::PresetStrip(QWidget* w, pages::EditorHost& host) : host_(host) {
     combo->setGeometry(6, 24, 132, 26);
     return combo;
   };
-  ComboBox1 = addPresetPanel("Panel1", 502, "Label9", "Show Preset", "ComboBox1");
-  ComboBox2 = addPresetPanel("Panel2", 648, "Label14", "Load Preset", "ComboBox2");
-  QObject::connect(ComboBox1, &QComboBox::activated, ComboBox1, [this](int index) { ComboBox1Change(index); });
-  QObject::connect(ComboBox2, &QComboBox::activated, ComboBox2, [this](int index) { ComboBox2Change(index); });
+  showPresetBox = addPresetPanel("Panel1", 502, "Label9", "Show Preset", "ComboBox1");
+  loadPresetBox = addPresetPanel("Panel2", 648, "Label14", "Load Preset", "ComboBox2");
+  QObject::connect(showPresetBox, &QComboBox::activated, showPresetBox, [this](int index) { showPresetChosen(index); });
+  QObject::connect(loadPresetBox, &QComboBox::activated, loadPresetBox, [this](int index) { loadPresetChosen(index); });
 }
 
 void PresetStrip::fill(const QStringList& lines, const QList<int>& numbers) {
-  for (QComboBox* combo : {ComboBox1, ComboBox2}) {
+  for (QComboBox* combo : {showPresetBox, loadPresetBox}) {
     combo->clear();
     for (qsizetype k = 0; k < lines.size(); ++k) combo->addItem(lines[k], k < numbers.size() ? numbers[k] : 0);
     combo->setCurrentIndex(-1);
@@ -55,8 +55,8 @@ void PresetStrip::fill(const QStringList& lines, const QList<int>& numbers) {
 }
 
 void PresetStrip::setCollecting(bool collecting) {
-  ComboBox1->setEnabled(!collecting);
-  ComboBox2->setEnabled(!collecting);
+  showPresetBox->setEnabled(!collecting);
+  loadPresetBox->setEnabled(!collecting);
 }
 
 bool PresetStrip::presetOf(QComboBox* combo, int index, int& number) const {
@@ -65,15 +65,15 @@ bool PresetStrip::presetOf(QComboBox* combo, int index, int& number) const {
   return true;
 }
 
-void PresetStrip::ComboBox1Change(int index) {
+void PresetStrip::showPresetChosen(int index) {
   int number = 0;
-  if (!presetOf(ComboBox1, index, number)) return;
+  if (!presetOf(showPresetBox, index, number)) return;
   host_.SendToOutputs(protocol::dataRequestText(host_.RemoteState().DeviceId, static_cast<std::uint8_t>(number)));
 }
 
-void PresetStrip::ComboBox2Change(int index) {
+void PresetStrip::loadPresetChosen(int index) {
   int number = 0;
-  if (!presetOf(ComboBox2, index, number)) return;
+  if (!presetOf(loadPresetBox, index, number)) return;
   const state::RemoteStateRecord& remote = host_.RemoteState();
   const std::string request = protocol::dataRequestText(remote.DeviceId, static_cast<std::uint8_t>(number));
   host_.forEachCheckedOutput([&](int port) {

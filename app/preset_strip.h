@@ -34,16 +34,16 @@ class PresetStrip {
   void setCollecting(bool collecting);
 
   // "Show Preset" item `index` chosen: the data request for its preset.
-  void ComboBox1Change(int index);
+  void showPresetChosen(int index);
   // "Load Preset" item `index` chosen: per ticked output, highest first, the
   // Program Change on the device's channel, then the data request.
-  void ComboBox2Change(int index);
+  void loadPresetChosen(int index);
 
-  state::ChoiceGroup* linksrechts;
+  state::ChoiceGroup* sideShown;
   QPushButton* clone;
   QLabel* presetname;
-  QComboBox* ComboBox1;  // "Show Preset"
-  QComboBox* ComboBox2;  // "Load Preset"
+  QComboBox* showPresetBox;  // "Show Preset"
+  QComboBox* loadPresetBox;  // "Load Preset"
 
  private:
   // The preset number of item `index`, if there is such an item.

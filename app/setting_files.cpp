@@ -32,7 +32,7 @@ std::optional<int> valueAt(std::span<const std::uint8_t> dump, const protocol::P
 
 }  // namespace
 
-SettingFiles::SettingFiles(TForm1& form) : QObject(&form), form_(form) {
+SettingFiles::SettingFiles(MainWindow& form) : QObject(&form), form_(form) {
   dialogs_.openFileName = [this] {
     return QFileDialog::getOpenFileName(&form_, "Open Setting", QString(), kFilter);
   };

@@ -19,7 +19,7 @@
 
 namespace app {
 
-class TForm1;
+class MainWindow;
 
 class SettingFiles final : public QObject {
   Q_OBJECT
@@ -38,7 +38,7 @@ class SettingFiles final : public QObject {
     std::function<void(const QString& text)> report;
   };
 
-  explicit SettingFiles(TForm1& form);
+  explicit SettingFiles(MainWindow& form);
 
   void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
@@ -71,7 +71,7 @@ class SettingFiles final : public QObject {
   void takeDump(std::span<const std::uint8_t> message);
   bool write(const QString& path, const std::vector<midi::Bytes>& dumps, const QString& what);
 
-  TForm1& form_;
+  MainWindow& form_;
   Dialogs dialogs_;
   void reportDifferences(std::span<const std::uint8_t> message);
   void showReport(const QString& text);

@@ -7,6 +7,6 @@
 
 namespace app {
 
-inline void setUpApplication() { QGuiApplication::setApplicationDisplayName(TForm1::kApplicationTitle); }
+inline void setUpApplication() { QGuiApplication::setApplicationDisplayName(MainWindow::kApplicationTitle); }
 
 }  // namespace app

@@ -17,7 +17,7 @@ namespace bench {
 
 struct BenchEditor {
   midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 2)};
-  app::TForm1 form{service};
+  app::MainWindow form{service};
 
   explicit BenchEditor(bool tickInput = false) {
     form.lbxOutputDevices->item(0)->setCheckState(Qt::Checked);

@@ -52,7 +52,7 @@ void BM_FullDumpDecodeAndApply(benchmark::State& state) {
   bench::Wire wire(state);
   for (auto _ : state) {
     // Through the window's own path: dispatch, decode, apply, compare.
-    editor.form.DoSysExData(0, dumps[n++ % 2]);
+    editor.form.onSysEx(0, dumps[n++ % 2]);
   }
   wire.report(static_cast<double>(dumps[0].size()));
   if (!editor.service.takeSent().empty()) state.SkipWithError("a dump was echoed to the device");
@@ -64,13 +64,13 @@ BENCHMARK(BM_FullDumpDecodeAndApply)->Unit(benchmark::kMicrosecond);
 void BM_FullDumpShown(benchmark::State& state) {
   Editor editor;
   editor.form.show();
-  editor.form.PageControl1->setCurrentIndex(app::kPageGeq);
+  editor.form.pageTabs->setCurrentIndex(app::kPageGeq);
   QApplication::processEvents();
   const auto dumps = twoDumps();
   std::size_t n = 0;
   bench::Wire wire(state);
   for (auto _ : state) {
-    editor.form.DoSysExData(0, dumps[n++ % 2]);
+    editor.form.onSysEx(0, dumps[n++ % 2]);
     QApplication::processEvents();
   }
   wire.report(static_cast<double>(dumps[0].size()));
@@ -93,7 +93,7 @@ void BM_ParamChangeApply(benchmark::State& state) {
   Editor editor;
   std::size_t n = 0;
   bench::Wire wire(state);
-  for (auto _ : state) editor.form.DoSysExData(0, kChanges[n++ % 2]);
+  for (auto _ : state) editor.form.onSysEx(0, kChanges[n++ % 2]);
   wire.report(static_cast<double>(kChanges[0].size()));
 }
 BENCHMARK(BM_ParamChangeApply)->Unit(benchmark::kMicrosecond);
@@ -103,14 +103,14 @@ BENCHMARK(BM_ParamChangeApply)->Unit(benchmark::kMicrosecond);
 void BM_MeterApply(benchmark::State& state) {
   Editor editor;
   editor.form.show();
-  editor.form.PageControl1->setCurrentIndex(app::kPageRta);
+  editor.form.pageTabs->setCurrentIndex(app::kPageRta);
   QApplication::processEvents();
   const device::VirtualDeq2496 device(0x00);
   const midi::Bytes meters[2] = {device.meters(40, 200, 120), device.meters(200, 40, 60)};
   std::int64_t n = 0;
   bench::Wire wire(state);
   for (auto _ : state) {
-    editor.form.DoSysExData(0, meters[n % 2]);
+    editor.form.onSysEx(0, meters[n % 2]);
     QApplication::processEvents();
     editor.trim(++n);
   }

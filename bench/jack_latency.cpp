@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
 
   midi::CompositeService service;
   service.add(std::make_unique<midi::RtMidiService>());
-  app::TForm1 window(service);
+  app::MainWindow window(service);
   // As in the program: every port of the system goes at the cable's pace.
   window.setPacedPorts([](const QString&) { return true; });
   QStringList errors;
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
   // One message an edit: the left band only.
   pages::GeqPage& geq = window.geqPage();
   geq.stereolink->setChecked(false);
-  window.PageControl1->setCurrentIndex(app::kPageGeq);
+  window.pageTabs->setCurrentIndex(app::kPageGeq);
   QApplication::processEvents();
   state::MouseShape* fader = geq.fader(20);
 
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     std::ofstream commands(options.deviceInput);
     int meters = 0;
     QObject::connect(&window.incoming(), &pages::IncomingRecords::meters, [&] { ++meters; });
-    window.PageControl1->setCurrentIndex(app::kPageRta);
+    window.pageTabs->setCurrentIndex(app::kPageRta);
     // First the same time without meters: what being connected costs.
     {
       const double cpuBefore = cpuSeconds();

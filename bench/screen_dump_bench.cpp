@@ -64,9 +64,9 @@ BENCHMARK(BM_ScreenJpeg)->Unit(benchmark::kMicrosecond);
 // The dispatcher decodes the message and the page shows it in screenView.
 void BM_DecodeAndShowScreenDump(benchmark::State& state) {
   midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 1)};
-  app::TForm1 form{service};
+  app::MainWindow form{service};
   bench::Wire wire(state);
-  for (auto _ : state) form.DoSysExData(0, message());
+  for (auto _ : state) form.onSysEx(0, message());
   benchmark::DoNotOptimize(form.screenDumpPage().screen().constBits());
   wire.report(messageBytes());
 }
@@ -76,13 +76,13 @@ BENCHMARK(BM_DecodeAndShowScreenDump)->Unit(benchmark::kMicrosecond);
 // after each message.
 void BM_ScreenDumpPainted(benchmark::State& state) {
   midi::MemoryService service{midi::MemoryService::ports("In", 1), midi::MemoryService::ports("Out", 1)};
-  app::TForm1 form{service};
+  app::MainWindow form{service};
   form.show();
-  form.PageControl1->setCurrentIndex(app::kPageScreenDump);
+  form.pageTabs->setCurrentIndex(app::kPageScreenDump);
   QApplication::processEvents();
   bench::Wire wire(state);
   for (auto _ : state) {
-    form.DoSysExData(0, message());
+    form.onSysEx(0, message());
     QApplication::processEvents();
   }
   wire.report(messageBytes());

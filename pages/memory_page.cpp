@@ -59,7 +59,7 @@ MemoryPage::MemoryPage(QWidget* page, PageContext& context) : context_(context) 
 }
 
 void MemoryPage::setTimer(state::EventTimer& timer1) {
-  timer1_ = &timer1;
+  presetTimer_ = &timer1;
   timer1.setHandler([this] { requestNextPreset(); });
 }
 
@@ -93,7 +93,7 @@ void MemoryPage::getPresetsClick() {
   PresetNumbers.clear();
   presetDumps_.clear();
   lateReplies->stop();
-  if (timer1_) timer1_->start();
+  if (presetTimer_) presetTimer_->start();
   addLine("   0 - Initial Data", 0);
   emit collectingChanged(true);
 }
@@ -105,7 +105,7 @@ void MemoryPage::requestNextPreset() {
   getPresetsButton->setText(QString::number(kDevicePresets - c) + " presets left to go");
   host.SendToOutputs(protocol::dataRequestText(host.RemoteState().DeviceId, static_cast<std::uint8_t>(c - 1)));
   if (c - 1 < kLastRequest) return;
-  if (timer1_) timer1_->stop();
+  if (presetTimer_) presetTimer_->stop();
   getPresetsButton->setText("Get Memories");
   host.RemoteState().GatheringPresets = 0;
   lateReplies->start();

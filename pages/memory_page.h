@@ -87,7 +87,7 @@ class MemoryPage final : public QObject, public EditorPage {
   void publish();
 
   PageContext& context_;
-  state::EventTimer* timer1_ = nullptr;
+  state::EventTimer* presetTimer_ = nullptr;
   std::vector<int> PresetNumbers;  // one per line of presetmemory
   std::vector<std::vector<std::uint8_t>> presetDumps_;
   int requestCount_ = 0;

@@ -39,7 +39,7 @@ enum class DumpForm : std::uint8_t {
 // What an incoming change of the parameter does.
 enum class Received : std::uint8_t {
   Ignored,
-  CheckImage,        // checkimage with the flag
+  CheckImage,        // setCheckPicture with the flag
   GeqBand,           // change(), while "System Exclusive > Recieve" is on
   GeqGain,           // onGainDrag(), likewise
   PeqField,          // store into the band record, refresh its row

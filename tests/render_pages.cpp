@@ -16,11 +16,11 @@ int main(int argc, char** argv) {
   const QString out = argc > 1 ? argv[1] : ".";
   QDir().mkpath(out);
   device::VirtualService service;
-  app::TForm1 window(service);
+  app::MainWindow window(service);
   window.show();
-  for (int i = 0; i < window.PageControl1->count(); ++i) {
-    if (!window.PageControl1->isTabVisible(i)) continue;
-    window.PageControl1->setCurrentIndex(i);
+  for (int i = 0; i < window.pageTabs->count(); ++i) {
+    if (!window.pageTabs->isTabVisible(i)) continue;
+    window.pageTabs->setCurrentIndex(i);
     QApplication::processEvents();
     window.grab().save(QString("%1/page%2-%3.png").arg(out).arg(i, 2, 10, QChar('0')).arg(window.page(app::Page(i))->objectName()));
   }

@@ -158,7 +158,7 @@ int indexOf(QListWidget* list, const QString& name) {
 // records are counted; errors go to its own error box.
 struct Editor {
   midi::CompositeService service;
-  std::unique_ptr<app::TForm1> window;
+  std::unique_ptr<app::MainWindow> window;
   std::vector<midi::Bytes> dumps;
   int meterRecords = 0;
 
@@ -166,7 +166,7 @@ struct Editor {
     app::setUpApplication();
     service.add(std::make_unique<midi::RtMidiService>("QuorvaneDrill"));
     service.add(std::make_unique<device::VirtualService>(0x13));
-    window = std::make_unique<app::TForm1>(service);
+    window = std::make_unique<app::MainWindow>(service);
     window->setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });
     QObject::connect(&window->incoming(), &pages::IncomingRecords::fullDump,
                      [this](const protocol::FullDump&, std::span<const std::uint8_t> m) {
@@ -241,7 +241,7 @@ void JackDrillsTest::deviceKilledInTheMiddleOfADump() {
   DeviceProgram device(QString("DEQ2496-drill%1-%2").arg(run_).arg(QCoreApplication::applicationPid()));
   QVERIFY(device.start());
   Editor editor;
-  app::TForm1& form = *editor.window;
+  app::MainWindow& form = *editor.window;
   editor.connectTo(device.name());
   QVERIFY(waitFor([&] { return editor.dumps.size() == 1; }));
 
@@ -283,7 +283,7 @@ void JackDrillsTest::jackServerStoppedWhilePortsAreOpen() {
   DeviceProgram device(QString("DEQ2496-drill%1-%2").arg(run_).arg(QCoreApplication::applicationPid()));
   QVERIFY(device.start());
   Editor editor;
-  app::TForm1& form = *editor.window;
+  app::MainWindow& form = *editor.window;
   editor.connectTo(device.name());
   QVERIFY(waitFor([&] { return editor.dumps.size() == 1; }));
 
@@ -309,7 +309,7 @@ void JackDrillsTest::jackServerStoppedWhilePortsAreOpen() {
   editor.tick(form.lbxInputDevices, device::VirtualService::kPortName, true);
   editor.tick(form.lbxOutputDevices, device::VirtualService::kPortName, true);
   QVERIFY(waitFor([&] { return editor.dumps.size() == 2; }));
-  QCOMPARE(form.Label77->text(), QString("DEQ2496 Channel :3"));
+  QCOMPARE(form.deviceStatus->text(), QString("DEQ2496 Channel :3"));
 }
 
 // Foreign, broken and oversized SysEx in one burst: nothing of it changes a
@@ -321,7 +321,7 @@ void JackDrillsTest::malformedAndForeignSysExBurst() {
   DeviceProgram device(QString("DEQ2496-drill%1-%2").arg(run_).arg(QCoreApplication::applicationPid()));
   QVERIFY(device.start());
   Editor editor;
-  app::TForm1& form = *editor.window;
+  app::MainWindow& form = *editor.window;
   editor.connectTo(device.name());
   QVERIFY(waitFor([&] { return editor.dumps.size() == 1; }));
   QCOMPARE(form.ioPage().Dither->ItemIndex(), 0);
@@ -363,7 +363,7 @@ void JackDrillsTest::meterFloodWhileTheUserEdits() {
   DeviceProgram device(QString("DEQ2496-drill%1-%2").arg(run_).arg(QCoreApplication::applicationPid()));
   QVERIFY(device.start());
   Editor editor;
-  app::TForm1& form = *editor.window;
+  app::MainWindow& form = *editor.window;
   editor.connectTo(device.name());
   QVERIFY(waitFor([&] { return editor.dumps.size() == 1; }));
 

@@ -39,14 +39,14 @@ int indexOf(QListWidget* list, const QString& name) {
 // collected.
 struct Editor {
   midi::CompositeService service;
-  std::unique_ptr<app::TForm1> window;
+  std::unique_ptr<app::MainWindow> window;
   QStringList errors;
   std::vector<midi::Bytes> dumps;
 
   Editor() {
     app::setUpApplication();
     service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
-    window = std::make_unique<app::TForm1>(service);
+    window = std::make_unique<app::MainWindow>(service);
     window->setErrorSink([this](const QString& text) { errors << text; });
     // The lists are read again where a test asks for it; the port timer's
     // readings are kept out of the timed traffic.
@@ -80,7 +80,7 @@ void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
   const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
   QVERIFY2(!device.isEmpty(), "QUORVANE_E2E_DEVICE names the virtual device's JACK client");
   Editor editor;
-  app::TForm1& form = *editor.window;
+  app::MainWindow& form = *editor.window;
   QStringList& errors = editor.errors;
   std::vector<midi::Bytes>& dumps = editor.dumps;
   form.logging->setChecked(true);
@@ -96,7 +96,7 @@ void JackEndToEndTest::findsTheDeviceAndReadsItsSetting() {
   QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
 
   // Real traffic takes real time: wait for it, with a deadline.
-  QTRY_COMPARE_WITH_TIMEOUT(form.Label77->text(), QString("DEQ2496 Channel :3"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(form.deviceStatus->text(), QString("DEQ2496 Channel :3"), 10000);
   QCOMPARE(int(form.RemoteState().DeviceId), 0x13);
   QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(1), 10000);
   QCOMPARE(int(dumps[0].size()), protocol::kDumpLength);
@@ -138,7 +138,7 @@ void JackEndToEndTest::collectsPresetsLoadsOneAndFetchesTheScreen() {
   const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
   QVERIFY(!device.isEmpty());
   Editor editor;
-  app::TForm1& form = *editor.window;
+  app::MainWindow& form = *editor.window;
   QStringList& errors = editor.errors;
   std::vector<midi::Bytes>& dumps = editor.dumps;
   int screens = 0;
@@ -158,7 +158,7 @@ void JackEndToEndTest::collectsPresetsLoadsOneAndFetchesTheScreen() {
 
   QTRY_VERIFY_WITH_TIMEOUT(!memory.lateReplies->isRunning(), 3000);
   form.Sysexin().elapse();
-  emit form.ComboBox2->activated(2);
+  emit form.loadPresetBox->activated(2);
   QTRY_COMPARE_WITH_TIMEOUT(dumps.size(), std::size_t(2), 10000);
   QCOMPARE(int(dumps[1][7]), 2);
   QCOMPARE(QString::fromLatin1(reinterpret_cast<const char*>(dumps[1].data()) + 360, 16), QString("Living Room     "));
@@ -182,7 +182,7 @@ void JackEndToEndTest::followsTheDeviceAndItsOwnEdits() {
   const QString deviceInput = qEnvironmentVariable("QUORVANE_E2E_DEVICE_INPUT");
   QVERIFY(!device.isEmpty() && !deviceInput.isEmpty());
   Editor editor;
-  app::TForm1& form = *editor.window;
+  app::MainWindow& form = *editor.window;
   QStringList& errors = editor.errors;
   std::vector<midi::Bytes>& dumps = editor.dumps;
   form.show();
@@ -218,7 +218,7 @@ void JackEndToEndTest::followsTheDeviceAndItsOwnEdits() {
   // A PEQ band edited with the mouse: band 4, "Parameter (PEQ)", a release
   // on the field sends its changes; the next dump reports them.
   form.Sysexin().elapse();
-  form.PageControl1->setCurrentIndex(app::kPagePeq);
+  form.pageTabs->setCurrentIndex(app::kPagePeq);
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   pages::PeqPage& peq = form.peqPage();
   QTableWidget* grid = peq.bandGrid;
@@ -251,10 +251,10 @@ void JackEndToEndTest::aClientStartedAndStoppedAppearsAndVanishes() {
   const QString device = qEnvironmentVariable("QUORVANE_E2E_DEVICE");
   QVERIFY2(!program.isEmpty(), "QUORVANE_E2E_DEVICE_PROGRAM names the standalone virtual device");
   Editor editor;
-  app::TForm1& form = *editor.window;
+  app::MainWindow& form = *editor.window;
   // Our own ports, once open, never show in the lists.
   editor.connectTo(device);
-  QTRY_COMPARE_WITH_TIMEOUT(form.Label77->text(), QString("DEQ2496 Channel :3"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(form.deviceStatus->text(), QString("DEQ2496 Channel :3"), 10000);
 
   const QString late = device + "-late";
   const QString lateIn = "JACK: " + late + "-out:midi";
@@ -284,13 +284,13 @@ void JackEndToEndTest::aClientStartedAndStoppedAppearsAndVanishes() {
   QTRY_VERIFY_WITH_TIMEOUT((form.refreshPorts(), indexOf(form.lbxInputDevices, lateIn) < 0 &&
                                                      indexOf(form.lbxOutputDevices, lateOut) < 0),
                            10000);
-  QVERIFY(form.Label77->text().contains(lateOut));
+  QVERIFY(form.deviceStatus->text().contains(lateOut));
   QVERIFY2(editor.errors.isEmpty(), qPrintable(editor.errors.join("; ")));
 
   // The first device is found again on the ports that stayed, and sends its setting.
   editor.dumps.clear();
   form.searchClick();
-  QTRY_COMPARE_WITH_TIMEOUT(form.Label77->text(), QString("DEQ2496 Channel :3"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(form.deviceStatus->text(), QString("DEQ2496 Channel :3"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(!editor.dumps.empty(), 10000);
   QCOMPARE(int(editor.dumps.back()[4]), 0x13);
 }

@@ -37,11 +37,11 @@ struct Connected : Harness {
   // Clicks item `index` of a radio group with the mouse.
   void click(state::ChoiceGroup* select, int index) {
     QWidget* page = select->parentWidget();
-    form->PageControl1->setCurrentWidget(page);
+    form->pageTabs->setCurrentWidget(page);
     QTest::mouseClick(select->button(index), Qt::LeftButton, {}, QPoint(6, select->button(index)->height() / 2));
   }
   void click(QCheckBox* box) {
-    form->PageControl1->setCurrentWidget(box->parentWidget());
+    form->pageTabs->setCurrentWidget(box->parentWidget());
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
   }
 };
@@ -122,7 +122,7 @@ void BoundControlsTest::controlsCarryTheirAddresses() {
       {sd.Menuscreensel, 127, 0}, {sd.pageselector, 126, 0}, {mod.MEMMODULE, 11, 3},    {mod.sourcechannel, 11, 1},
       {mod.GEQRecallMode, 11, 6}, {rta.phantom, 9, 13},     {rta.autolevel, 9, 8},      {rta.sendmetervalues, 12, 127},
       {io.Noiseshaper, 5, 7},     {rta.Noisecorrect, 9, 6}, {mod.CompareModule, 11, 4}, {mod.CompareAll, 11, 5},
-      {io.input, 5, 1},           {io.wordclock, 0, 0},     {h.f().linksrechts, 0, 0}};
+      {io.input, 5, 1},           {io.wordclock, 0, 0},     {h.f().sideShown, 0, 0}};
   for (const Address& a : addresses) {
     QCOMPARE(int(a.control->paramModule), a.module);
     QCOMPARE(int(a.control->paramOffset), a.offset);
@@ -174,7 +174,7 @@ void BoundControlsTest::selectsSendTheirItemIndex() {
   auto* select = h.f().findChild<state::ChoiceGroup*>(control);
   QVERIFY(select);
   h.f().ParamChange().Value2 = 0x55;  // a stale second value is not sent
-  if (h.f().PageControl1->isTabVisible(h.f().PageControl1->indexOf(select->parentWidget()))) {
+  if (h.f().pageTabs->isTabVisible(h.f().pageTabs->indexOf(select->parentWidget()))) {
     h.click(select, item);
   } else {
     select->setItemIndex(item);  // on the hidden page: from code
@@ -291,13 +291,13 @@ void BoundControlsTest::checkImageShowsItsStateAndSendsNothing() {
   auto* image = h.f().geqPage().stereolink;
   QVERIFY(image->Checked());
   const QImage checkedLook = image->grab().toImage();
-  h.f().checkimage(image, false);
+  h.f().setCheckPicture(image, false);
   QVERIFY(!image->Checked());
   const QImage uncheckedLook = image->grab().toImage();
   QVERIFY(checkedLook != uncheckedLook);
   QCOMPARE(checkedLook.pixelColor(7, 7), QColor(255, 144, 0));  // picture 1: lit
   QCOMPARE(uncheckedLook.pixelColor(7, 7), QColor(250, 250, 250));
-  h.f().checkimage(image, true);
+  h.f().setCheckPicture(image, true);
   QCOMPARE(image->grab().toImage(), checkedLook);
   QVERIFY(h.takeSent().empty());
 }

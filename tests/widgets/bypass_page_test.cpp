@@ -32,11 +32,11 @@ struct OnBypass : Harness {
     quiet();
     form->show();
     if (start != Start::Design) {
-      form->PageControl1->setCurrentIndex(app::kPageIo);
+      form->pageTabs->setCurrentIndex(app::kPageIo);
       click(form->ioPage().Mode, 1);
       if (start == Start::Stereo) click(form->ioPage().Mode, 0);
     }
-    form->PageControl1->setCurrentIndex(app::kPageBypass);
+    form->pageTabs->setCurrentIndex(app::kPageBypass);
     if (!link) QTest::mouseClick(b().byplink, Qt::LeftButton);
     takeSent();
   }
@@ -227,7 +227,7 @@ void BypassPageTest::bypassAllKeepsOtherEditsGoing() {
   QTest::mouseClick(h.b().bypassAllLeft, Qt::LeftButton);
   h.takeSent();
   // Right after the press, the user's next edit goes out.
-  h.form->PageControl1->setCurrentIndex(app::kPageIo);
+  h.form->pageTabs->setCurrentIndex(app::kPageIo);
   h.click(h.form->ioPage().Dither, 2);
   QCOMPARE(h.takeSysEx(), Changes{change(5, 0, 8, 2)});
 }
@@ -245,9 +245,9 @@ void BypassPageTest::layoutFollowsTheChannelMode() {
   };
   QCOMPARE(shown(), (QList<int>{1, 2, 3, 4, 6, 7, 8, 9, 10, 12}));
   QVERIFY(b.bypassAllRight->isVisible() && b.allbypassedr->isVisible());
-  h.form->PageControl1->setCurrentIndex(app::kPageIo);
+  h.form->pageTabs->setCurrentIndex(app::kPageIo);
   h.click(h.form->ioPage().Mode, 0);
-  h.form->PageControl1->setCurrentIndex(app::kPageBypass);
+  h.form->pageTabs->setCurrentIndex(app::kPageBypass);
   QCOMPARE(shown(), (QList<int>{1, 2, 3, 4, 5, 6}));
   QVERIFY(!b.bypassAllRight->isVisible() && !b.allbypassedr->isVisible());
   QVERIFY(b.bypassAllLeft->isVisible() && b.allbypassedl->isVisible());

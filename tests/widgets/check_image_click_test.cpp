@@ -26,7 +26,7 @@ struct OnGeq : Harness {
     quiet();
     takeSent();
     form->show();
-    form->PageControl1->setCurrentIndex(app::kPageGeq);
+    form->pageTabs->setCurrentIndex(app::kPageGeq);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
   }
   pages::GeqPage& geq() { return form->geqPage(); }

@@ -61,12 +61,12 @@ void ConnectionFlowTest::startsWithItsDesignState() {
   auto& f = h.f();
   f.show();
   QCOMPARE(f.windowTitle(), QString("Tarvels Quorvane Controll 1.8B"));
-  QCOMPARE(app::TForm1::applicationTitle(), QString("Quorvane"));
+  QCOMPARE(app::MainWindow::applicationTitle(), QString("Quorvane"));
   // The pages and the strip keep 794 x 575; the window grows by the menu bar.
   QCOMPARE(f.centralWidget()->size(), QSize(794, 575));
   QCOMPARE(f.size(), QSize(794, 575 + f.menuBar()->height()));
   QCOMPARE(f.centralWidget()->y(), f.menuBar()->height());
-  QCOMPARE(f.PageControl1->currentIndex(), int(app::kPageInfo));
+  QCOMPARE(f.pageTabs->currentIndex(), int(app::kPageInfo));
 
   struct Tab {
     const char* name;
@@ -84,40 +84,40 @@ void ConnectionFlowTest::startsWithItsDesignState() {
                       {"scrndmp", "ScreenDump", true, true}, {"Midisettings", "Midisettings", true, true},
                       {"info", "Info", true, true},      {"TabSheet1", "modules", false, false},
                       {"TabSheet2", "TabSheet2", false, true}, {"TabSheet3", "links", true, true}};
-  QCOMPARE(f.PageControl1->count(), 20);
+  QCOMPARE(f.pageTabs->count(), 20);
   for (int i = 0; i < 20; ++i) {
-    QCOMPARE(f.PageControl1->widget(i)->objectName(), QString(tabs[i].name));
-    QCOMPARE(f.PageControl1->tabText(i), QString(tabs[i].caption));
-    QCOMPARE(f.PageControl1->isTabVisible(i), tabs[i].shown);
-    QCOMPARE(f.PageControl1->isTabEnabled(i), tabs[i].enabled);
+    QCOMPARE(f.pageTabs->widget(i)->objectName(), QString(tabs[i].name));
+    QCOMPARE(f.pageTabs->tabText(i), QString(tabs[i].caption));
+    QCOMPARE(f.pageTabs->isTabVisible(i), tabs[i].shown);
+    QCOMPARE(f.pageTabs->isTabEnabled(i), tabs[i].enabled);
   }
 
   QCOMPARE(f.clone->text(), QString("Get Values From DEQ2496"));
   QCOMPARE(f.presetname->text(), QString("Empty"));
-  QCOMPARE(f.ComboBox1->currentText(), QString("No Memories"));
-  QCOMPARE(f.ComboBox2->currentText(), QString("No Memories"));
-  QCOMPARE(f.linksrechts->title(), QString("show"));
-  QCOMPARE(f.linksrechts->ItemIndex(), 0);
-  QCOMPARE(f.Label22->text(), QString("No Midi Input Selected"));
-  QCOMPARE(f.Label24->text(), QString("No Midi Output Selected"));
-  QCOMPARE(f.Label77->text(), QString("No Device Found "));
+  QCOMPARE(f.showPresetBox->currentText(), QString("No Memories"));
+  QCOMPARE(f.loadPresetBox->currentText(), QString("No Memories"));
+  QCOMPARE(f.sideShown->title(), QString("show"));
+  QCOMPARE(f.sideShown->ItemIndex(), 0);
+  QCOMPARE(f.inputInUse->text(), QString("No Midi Input Selected"));
+  QCOMPARE(f.outputInUse->text(), QString("No Midi Output Selected"));
+  QCOMPARE(f.deviceStatus->text(), QString("No Device Found "));
   QVERIFY(!f.logging->isChecked());
   QVERIFY(f.memLog->isHidden());
-  QVERIFY(f.Memo1->isHidden());
-  QCOMPARE(f.Memo1->toPlainText(), QString("Memo1"));
+  QVERIFY(f.dumpCompareText->isHidden());
+  QCOMPARE(f.dumpCompareText->toPlainText(), QString("Memo1"));
   QVERIFY(!f.infoText->toPlainText().isEmpty());
 
   // Traffic guards: incoming data and outgoing control changes blocked for the first second.
   QVERIFY(f.CCin().isRunning());
   QVERIFY(f.ccout().isRunning());
   QVERIFY(!f.Sysexin().isRunning());
-  QVERIFY(f.Timer2().isRunning());
+  QVERIFY(f.infoPageTimer().isRunning());
   QVERIFY(!f.waitclone().isRunning());
-  QVERIFY(!f.Timer1().isRunning());
+  QVERIFY(!f.presetTimer().isRunning());
   QCOMPARE(f.Sysexin().interval(), 100);
   QCOMPARE(f.CCin().interval(), 1000);
   QCOMPARE(f.waitclone().interval(), 10);
-  QCOMPARE(f.Timer1().interval(), 150);
+  QCOMPARE(f.presetTimer().interval(), 150);
 
   auto& geq = f.geqPage();
   QVERIFY(!geq.ccReceive->isChecked());
@@ -139,16 +139,16 @@ void ConnectionFlowTest::infoGivesWayToMidiSettingsAfterFiveSeconds() {
   {
     Harness h;
     h.f().show();
-    h.f().Timer2().elapse();
-    QCOMPARE(h.f().PageControl1->currentIndex(), int(app::kPageMidiSettings));
-    QVERIFY(!h.f().Timer2().isRunning());
+    h.f().infoPageTimer().elapse();
+    QCOMPARE(h.f().pageTabs->currentIndex(), int(app::kPageMidiSettings));
+    QVERIFY(!h.f().infoPageTimer().isRunning());
   }
   {
     Harness h;
     h.f().show();
-    h.f().PageControl1->setCurrentIndex(app::kPageGeq);  // the user chose a page
-    h.f().Timer2().elapse();
-    QCOMPARE(h.f().PageControl1->currentIndex(), int(app::kPageGeq));
+    h.f().pageTabs->setCurrentIndex(app::kPageGeq);  // the user chose a page
+    h.f().infoPageTimer().elapse();
+    QCOMPARE(h.f().pageTabs->currentIndex(), int(app::kPageGeq));
   }
 }
 
@@ -204,18 +204,18 @@ void ConnectionFlowTest::identifyReplyShowsTheDeviceAndAsksForTheDump() {
   h.tickInput(0);
   h.tickOutput(1);
   h.takeSent();
-  h.f().Label77->setText("stale");
+  h.f().deviceStatus->setText("stale");
   h.f().searchClick();
-  QCOMPARE(h.f().Label77->text(), QString("No Device Found "));
+  QCOMPARE(h.f().deviceStatus->text(), QString("No Device Found "));
   QCOMPARE(h.takeSysEx(), std::vector<Bytes>{kIdentifyRequest});
 
   h.receive(0, identifyReply(0x13, "DEQ2496"));
   QCOMPARE(int(h.f().RemoteState().DeviceId), 0x13);
   QCOMPARE(int(h.f().RemoteState().Channel), 3);
-  QCOMPARE(h.f().Label77->text(), QString("DEQ2496 Channel :3"));
-  QCOMPARE(h.f().Label22->text(), QString("In 0"));
-  QCOMPARE(h.f().Label24->text(), QString("Out 1"));
-  QCOMPARE(app::TForm1::applicationTitle(), QString("Empty"));
+  QCOMPARE(h.f().deviceStatus->text(), QString("DEQ2496 Channel :3"));
+  QCOMPARE(h.f().inputInUse->text(), QString("In 0"));
+  QCOMPARE(h.f().outputInUse->text(), QString("Out 1"));
+  QCOMPARE(app::MainWindow::applicationTitle(), QString("Empty"));
   QVERIFY(h.f().waitclone().isRunning());
   QVERIFY(h.takeSent().empty());
 
@@ -236,10 +236,10 @@ void ConnectionFlowTest::identifyReplyKeepsLabelsOfUntickedPorts() {
   h.tickOutput(0, false);
   // Name bytes are characters of their own code (from code: a MIDI stream
   // cannot carry bytes above 7F inside a SysEx).
-  h.f().DoSysExData(1, identifyReply(0x7F, std::string("\xC4") + "Q"));
-  QCOMPARE(h.f().Label24->text(), QString("No Midi Output Selected"));  // OutIndex is 255
-  QCOMPARE(h.f().Label22->text(), QString("In 1"));
-  QCOMPARE(h.f().Label77->text(), QString::fromLatin1("\xC4Q Channel :15"));
+  h.f().onSysEx(1, identifyReply(0x7F, std::string("\xC4") + "Q"));
+  QCOMPARE(h.f().outputInUse->text(), QString("No Midi Output Selected"));  // OutIndex is 255
+  QCOMPARE(h.f().inputInUse->text(), QString("In 1"));
+  QCOMPARE(h.f().deviceStatus->text(), QString::fromLatin1("\xC4Q Channel :15"));
   app::setUpApplication();
 }
 
@@ -359,13 +359,13 @@ void ConnectionFlowTest::presetCollectionTakesEveryMessage() {
   QVERIFY(!h.f().Sysexin().isRunning());
   QVERIFY(!h.f().CCin().isRunning());
   QCOMPARE(int(h.f().RemoteState().DeviceId), 0);
-  QVERIFY(h.f().Timer1().isRunning());  // the next request follows 150 ms after the reply
+  QVERIFY(h.f().presetTimer().isRunning());  // the next request follows 150 ms after the reply
 
   // A collector that fails still gets the timer started again.
-  h.f().Timer1().stop();
+  h.f().presetTimer().stop();
   h.f().setPresetCollector({[](const Bytes&) { return true; }, [](const Bytes&) { throw std::runtime_error("bad reply"); }});
   h.receive(0, reply);
-  QVERIFY(h.f().Timer1().isRunning());
+  QVERIFY(h.f().presetTimer().isRunning());
   QCOMPARE(h.errors, QStringList{"bad reply"});
 }
 
@@ -504,9 +504,9 @@ void ConnectionFlowTest::findsTheBuiltInVirtualDeviceAndReadsItsDump() {
   h.tickInput(h.virtualInput());
   h.tickOutput(h.virtualOutput());
   Harness::deliver();
-  QCOMPARE(h.f().Label77->text(), QString("DEQ2496 Channel :3"));
+  QCOMPARE(h.f().deviceStatus->text(), QString("DEQ2496 Channel :3"));
   QCOMPARE(int(h.f().RemoteState().DeviceId), 0x13);
-  QCOMPARE(h.f().Label24->text(), QString(device::VirtualService::kPortName));
+  QCOMPARE(h.f().outputInUse->text(), QString(device::VirtualService::kPortName));
   h.f().waitclone().elapse();
   Harness::deliver();
   QCOMPARE(dumps.size(), std::size_t(1));
@@ -538,20 +538,20 @@ void ConnectionFlowTest::logAndCompareViewsFollowTheirBoxes() {
   Harness h;
   auto& f = h.f();
   f.show();
-  f.CheckBox1->setChecked(true);  // "Show All" alone leaves the comparison hidden
-  QVERIFY(f.Memo1->isHidden());
+  f.showAllBox->setChecked(true);  // "Show All" alone leaves the comparison hidden
+  QVERIFY(f.dumpCompareText->isHidden());
   f.dumpcompare->setChecked(true);
-  QVERIFY(!f.Memo1->isHidden());
-  f.CheckBox1->setChecked(false);
-  QVERIFY(!f.Memo1->isHidden());
+  QVERIFY(!f.dumpCompareText->isHidden());
+  f.showAllBox->setChecked(false);
+  QVERIFY(!f.dumpCompareText->isHidden());
   f.dumpcompare->setChecked(false);
-  QVERIFY(f.Memo1->isHidden());
+  QVERIFY(f.dumpCompareText->isHidden());
 
   f.logging->setChecked(true);
   QVERIFY(!f.memLog->isHidden());
   h.tickOutput(0);
   QCOMPARE(f.logLines().size(), 1);
-  QTest::mouseClick(f.Button2, Qt::LeftButton);
+  QTest::mouseClick(f.clearLogButton, Qt::LeftButton);
   QVERIFY(f.logLines().isEmpty());
   f.logging->setChecked(false);
   QVERIFY(f.memLog->isHidden());

@@ -39,7 +39,7 @@ struct OnDelay : Harness {
     quiet();
     takeSent();
     form->show();
-    form->PageControl1->setCurrentIndex(app::kPageDelay);
+    form->pageTabs->setCurrentIndex(app::kPageDelay);
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
   }

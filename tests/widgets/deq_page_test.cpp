@@ -30,7 +30,7 @@ struct OnDeq : Harness {
     quiet();
     takeSent();
     form->show();
-    form->PageControl1->setCurrentIndex(app::kPageDeq);
+    form->pageTabs->setCurrentIndex(app::kPageDeq);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
   }
   DeqPage& deq() { return form->deqPage(); }

@@ -120,7 +120,7 @@ void DeviceFollowerTest::dumpFillsTheBandTablesAndGrids() {
   Connected h;
   auto& bands = h.f().bandTables();
   auto& deq = h.f().deqPage();
-  h.f().linksrechts->setItemIndex(1);  // the grid shows the right side
+  h.f().sideShown->setItemIndex(1);  // the grid shows the right side
   h.takeSent();
   h.dump(dumpWith([](Bytes& d) {
     d[188] = 4;                        // selected dynamic band
@@ -164,7 +164,7 @@ void DeviceFollowerTest::presetNameAndTitle() {
 
 void DeviceFollowerTest::dumpCompareListsChangedBytes() {
   Connected h;
-  QPlainTextEdit* memo = h.f().Memo1;
+  QPlainTextEdit* memo = h.f().dumpCompareText;
   h.f().dumpcompare->setChecked(true);
   const Bytes first = dumpWith();
   h.dump(first);
@@ -180,7 +180,7 @@ void DeviceFollowerTest::dumpCompareListsChangedBytes() {
   h.dump(dumpWith([](Bytes& d) { d[311] = 2; }));
   QCOMPARE(memo->toPlainText(), QString("311 old= 0 new= 2"));
 
-  h.f().CheckBox1->setChecked(true);  // Show All
+  h.f().showAllBox->setChecked(true);  // Show All
   h.dump(first);
   QCOMPARE(memo->toPlainText().split('\n').size(), int(first.size()));
   QVERIFY(memo->toPlainText().contains("311 old= 2 new= 0"));
@@ -215,14 +215,14 @@ void DeviceFollowerTest::deviceModeAndMeters() {
   // Module 11, offset 1: 2 is dual mono with "show" enabled ...
   h.receive(0, change(2));
   QCOMPARE(io.Mode->ItemIndex(), 1);
-  QVERIFY(h.f().linksrechts->isEnabled());
+  QVERIFY(h.f().sideShown->isEnabled());
   // ... 1 stereo showing the right side, 0 stereo showing the left, "show" disabled.
   h.receive(0, change(1));
   QCOMPARE(io.Mode->ItemIndex(), 0);
-  QCOMPARE(h.f().linksrechts->ItemIndex(), 1);
-  QVERIFY(!h.f().linksrechts->isEnabled());
+  QCOMPARE(h.f().sideShown->ItemIndex(), 1);
+  QVERIFY(!h.f().sideShown->isEnabled());
   h.receive(0, change(0));
-  QCOMPARE(h.f().linksrechts->ItemIndex(), 0);
+  QCOMPARE(h.f().sideShown->ItemIndex(), 0);
   QCOMPARE(h.f().channelMode().shownSide(), 0);
   h.receive(0, change(7));  // other values change nothing
   QCOMPARE(io.Mode->ItemIndex(), 0);

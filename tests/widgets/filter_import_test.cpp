@@ -143,7 +143,7 @@ void FilterImportTest::applySendsFourMessagesPerBandAndSide() {
       QCOMPARE(h.f().peqPage().cell(4, 3), QString("-3.0"));
       QCOMPARE(h.f().peqPage().cell(1, 4), QString("Off"));
     }
-    QCOMPARE(h.f().PageControl1->currentIndex(), int(app::kPagePeq));
+    QCOMPARE(h.f().pageTabs->currentIndex(), int(app::kPagePeq));
   }
 }
 

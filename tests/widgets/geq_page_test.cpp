@@ -36,7 +36,7 @@ struct OnGeq : Harness {
     quiet();
     takeSent();
     form->show();
-    form->PageControl1->setCurrentIndex(app::kPageGeq);
+    form->pageTabs->setCurrentIndex(app::kPageGeq);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
   }
   GeqPage& geq() { return form->geqPage(); }

@@ -31,11 +31,11 @@ class Harness {
     virtualDevice = dev.get();
     service.add(std::move(mem));
     service.add(std::move(dev));
-    form = std::make_unique<app::TForm1>(service);
+    form = std::make_unique<app::MainWindow>(service);
     form->setErrorSink([this](const QString& text) { errors << text; });
   }
 
-  app::TForm1& f() { return *form; }
+  app::MainWindow& f() { return *form; }
 
   void tickInput(int index, bool on = true) { tick(form->lbxInputDevices, index, on); }
   void tickOutput(int index, bool on = true) { tick(form->lbxOutputDevices, index, on); }
@@ -69,7 +69,7 @@ class Harness {
   midi::CompositeService service;
   midi::MemoryService* memory = nullptr;
   device::VirtualService* virtualDevice = nullptr;
-  std::unique_ptr<app::TForm1> form;
+  std::unique_ptr<app::MainWindow> form;
   QStringList errors;
 
  private:

@@ -38,13 +38,13 @@ struct Connected : Harness {
   void click(state::ChoiceGroup* select, int index) {
     // The tab page the control lies on, also inside a panel.
     QWidget* page = select;
-    while (page && form->PageControl1->indexOf(page) < 0) page = page->parentWidget();
-    form->PageControl1->setCurrentWidget(page);
+    while (page && form->pageTabs->indexOf(page) < 0) page = page->parentWidget();
+    form->pageTabs->setCurrentWidget(page);
     QTest::mouseClick(select->button(index), Qt::LeftButton, {}, QPoint(6, select->button(index)->height() / 2));
   }
   // Clicks an item of the "show" selector under the pages.
   void show(int side) {
-    auto* s = form->linksrechts;
+    auto* s = form->sideShown;
     QTest::mouseClick(s->button(side), Qt::LeftButton, {}, QPoint(6, s->button(side)->height() / 2));
   }
   // A user edit that carries the side byte: Dither's next item.
@@ -167,7 +167,7 @@ void IoRtaPageTest::slidersShowAndSendTheirValue() {
   auto* s = h.f().findChild<QAbstractSlider*>(slider);
   auto* label = h.f().findChild<QLabel*>(text);
   QVERIFY(s && label);
-  h.f().PageControl1->setCurrentIndex(slider == "gain" ? app::kPageIo : app::kPageRta);
+  h.f().pageTabs->setCurrentIndex(slider == "gain" ? app::kPageIo : app::kPageRta);
   // From the other end (or from 0), so that the value changes.
   s->setValue(position == 0 ? s->maximum() : 0);
   h.takeSent();
@@ -217,13 +217,13 @@ void IoRtaPageTest::inputEnablesTheClockSourceOnlyForMainIn() {
 void IoRtaPageTest::sideByteStaysZeroUntilTheModeReallyChanges() {
   Connected h;
   auto& io = h.f().ioPage();
-  QVERIFY(h.f().linksrechts->isEnabled());
+  QVERIFY(h.f().sideShown->isEnabled());
   QVERIFY(!h.f().delayPage().locksliders->isChecked());
   QCOMPARE(h.anEdit(), change(5, 0, 8, 1));
   // A dump that reports Stereo selects what is selected: nothing runs.
   io.Mode->setItemIndex(0);
   QCOMPARE(h.anEdit(), change(5, 0, 8, 2));
-  QVERIFY(h.f().linksrechts->isEnabled());
+  QVERIFY(h.f().sideShown->isEnabled());
   // In the start state "show" can be switched and is sent with side byte 0.
   h.show(1);
   QCOMPARE(h.takeSysEx(), Changes{change(0, 0, 0, 1)});
@@ -241,7 +241,7 @@ void IoRtaPageTest::modeSwitchesTheWindow() {
   QCOMPARE(h.takeSysEx(), Changes{change(0, 0, 0, 1)});
   QCOMPARE(h.f().channelMode().mode(), int(state::ChannelMode::DualMono));
   QCOMPARE(h.gridLabels(), h.labels("R "));
-  QVERIFY(h.f().linksrechts->isEnabled());
+  QVERIFY(h.f().sideShown->isEnabled());
   QVERIFY(!h.f().delayPage().locksliders->isChecked());
   QVERIFY(bypass.image(7)->isVisibleTo(h.f().page(app::kPageBypass)));
   QVERIFY(!bypass.image(5)->isVisibleTo(h.f().page(app::kPageBypass)));
@@ -252,7 +252,7 @@ void IoRtaPageTest::modeSwitchesTheWindow() {
   QVERIFY(h.takeSent().empty());
   QCOMPARE(h.f().channelMode().mode(), int(state::ChannelMode::Stereo));
   QCOMPARE(h.gridLabels(), h.labels("L+R "));
-  QVERIFY(!h.f().linksrechts->isEnabled());
+  QVERIFY(!h.f().sideShown->isEnabled());
   QVERIFY(h.f().delayPage().locksliders->isChecked());
   QVERIFY(bypass.image(5)->isVisibleTo(h.f().page(app::kPageBypass)));
   QVERIFY(!bypass.image(7)->isVisibleTo(h.f().page(app::kPageBypass)));
@@ -265,7 +265,7 @@ void IoRtaPageTest::modeSwitchesTheWindow() {
 
   // Back to Dual Mono from code, as a dump reports it: the same switch.
   io.Mode->setItemIndex(1);
-  QVERIFY(h.f().linksrechts->isEnabled());
+  QVERIFY(h.f().sideShown->isEnabled());
   QCOMPARE(h.takeSysEx(), Changes{change(0, 0, 0, 1)});
 }
 

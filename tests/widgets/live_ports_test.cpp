@@ -88,7 +88,7 @@ void LivePortsTest::aTickedPortThatVanishesIsClosedWithANote() {
   QVERIFY(!h.memory->inputOpen("In 1"));
   QCOMPARE(ticked(h.f().lbxOutputDevices), QStringList{"Out 1"});
   QVERIFY(ticked(h.f().lbxInputDevices).isEmpty());
-  QCOMPARE(h.f().Label77->text(), QString("Port gone: In 1, Out 2"));
+  QCOMPARE(h.f().deviceStatus->text(), QString("Port gone: In 1, Out 2"));
   QVERIFY(h.errors.isEmpty());  // a note, not an error
   QCOMPARE(int(h.f().RemoteState().OutIndex), int(state::kNoPort));
   QCOMPARE(int(h.f().RemoteState().InIndex), int(state::kNoPort));
@@ -172,7 +172,7 @@ void LivePortsTest::rememberedPortsAreTickedAtStart() {
   QCOMPARE(int(h.f().RemoteState().OutIndex), 2);
   // The output's tick searched the device, as the user's would.
   QCOMPARE(h.takeSent(), (std::vector<Sent>{{2, false, kIdentify}}));
-  QCOMPARE(h.f().Label77->text(), QString("No Device Found "));
+  QCOMPARE(h.f().deviceStatus->text(), QString("No Device Found "));
 
   // The user's ticks and unticks are remembered; a port not there stays remembered.
   h.tickOutput(0);
@@ -210,7 +210,7 @@ void LivePortsTest::rememberedPortsComingBackAreTickedAndTheDeviceSearched() {
   QCOMPARE(int(h.f().RemoteState().OutIndex), 1);
   // The device answers on it as before.
   h.receive(1, identifyReply(0x05, "DEQ2496"));
-  QCOMPARE(h.f().Label77->text(), QString("DEQ2496 Channel :5"));
+  QCOMPARE(h.f().deviceStatus->text(), QString("DEQ2496 Channel :5"));
   QVERIFY(h.errors.isEmpty());
 }
 

@@ -66,11 +66,11 @@ struct OnMemory : Harness {
   void collect(const std::function<void(int preset)>& answer = {}) {
     memory().getPresetsButton->click();
     for (int tick = 1; tick <= MemoryPage::kRequests; ++tick) {
-      QVERIFY(f().Timer1().isRunning());
-      f().Timer1().elapse();
+      QVERIFY(f().presetTimer().isRunning());
+      f().presetTimer().elapse();
       if (answer) answer(tick - 1);
     }
-    QVERIFY(!f().Timer1().isRunning());
+    QVERIFY(!f().presetTimer().isRunning());
   }
 };
 
@@ -92,7 +92,7 @@ class MemoryPageTest : public QObject {
 void MemoryPageTest::collectsTheNamesOfEveryPreset() {
   OnMemory h;
   QCOMPARE(h.memory().getPresetsButton->text(), QString("Get Presets"));
-  QCOMPARE(h.f().ComboBox1->currentText(), QString("No Memories"));
+  QCOMPARE(h.f().showPresetBox->currentText(), QString("No Memories"));
   const QColor orange(255, 144, 0);
   QCOMPARE(h.memory().presetmemory->palette().color(QPalette::Text), orange);
   QVERIFY(h.memory().presetmemory->font().fixedPitch() || QFontInfo(h.memory().presetmemory->font()).fixedPitch());
@@ -102,14 +102,14 @@ void MemoryPageTest::collectsTheNamesOfEveryPreset() {
     // Two outputs, highest first, each asked for the preset of this tick.
     QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{request(preset), request(preset)}));
     if (preset == 1) {
-      QVERIFY(!h.f().ComboBox1->isEnabled());
-      QVERIFY(!h.f().ComboBox2->isEnabled());
+      QVERIFY(!h.f().showPresetBox->isEnabled());
+      QVERIFY(!h.f().loadPresetBox->isEnabled());
     }
     if (preset <= 64) {
       // Preset 0 answers too: its line is there already.
       h.receive(0, presetReply(preset, preset == 0 ? "Live" : nameOf(preset)));
       ++replies;
-      QVERIFY(h.f().Timer1().isRunning());  // the next request follows the reply
+      QVERIFY(h.f().presetTimer().isRunning());  // the next request follows the reply
     }
   });
   QCOMPARE(replies, 65);
@@ -124,7 +124,7 @@ void MemoryPageTest::collectsTheNamesOfEveryPreset() {
   QCOMPARE(int(h.f().RemoteState().GatheringPresets), 0);
   QCOMPARE(h.memory().PresetRequestCount(), 66);
 
-  for (QComboBox* combo : {h.f().ComboBox1, h.f().ComboBox2}) {
+  for (QComboBox* combo : {h.f().showPresetBox, h.f().loadPresetBox}) {
     QVERIFY(combo->isEnabled());
     QCOMPARE(combo->count(), 65);
     QCOMPARE(combo->itemText(12), lines[12]);
@@ -146,26 +146,26 @@ void MemoryPageTest::countsDownAndEndsWithoutADevice() {
                                         {65, "-1 presets left to go"},
                                         {66, "Get Memories"}};
   for (int tick = 1; tick <= 66; ++tick) {
-    h.f().Timer1().elapse();
+    h.f().presetTimer().elapse();
     QCOMPARE(int(h.f().RemoteState().GatheringPresets), tick < 66 ? 1 : 0);
     if (auto it = captions.find(tick); it != captions.end()) QCOMPARE(h.memory().getPresetsButton->text(), it->second);
   }
-  QVERIFY(!h.f().Timer1().isRunning());
+  QVERIFY(!h.f().presetTimer().isRunning());
   QVERIFY(h.takeSent().empty());
   QCOMPARE(h.lines(), QStringList{"   0 - Initial Data"});
-  QCOMPARE(h.f().ComboBox2->count(), 1);
+  QCOMPARE(h.f().loadPresetBox->count(), 1);
 
   // A new click starts over from preset 0 with an emptied list.
   h.tickOutput(1);
   h.quiet();
   h.takeSent();
   h.memory().getPresetsButton->click();
-  h.f().Timer1().elapse();
+  h.f().presetTimer().elapse();
   h.receive(0, presetReply(5, "Five"));
   h.memory().getPresetsButton->click();
   QCOMPARE(h.lines(), QStringList{"   0 - Initial Data"});
   QCOMPARE(h.memory().PresetRequestCount(), 0);
-  h.f().Timer1().elapse();
+  h.f().presetTimer().elapse();
   QCOMPARE(h.takeSysEx().back(), request(0));
 }
 
@@ -175,29 +175,29 @@ void MemoryPageTest::onlyFullDumpRepliesCount() {
   QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump, [&] { ++dumps; });
   QObject::connect(&h.f().incoming(), &pages::IncomingRecords::meters, [&] { ++meters; });
   h.memory().getPresetsButton->click();
-  h.f().Timer1().elapse();
-  h.f().Timer1().elapse();
-  h.f().Timer1().stop();  // to see which messages restart the tick
+  h.f().presetTimer().elapse();
+  h.f().presetTimer().elapse();
+  h.f().presetTimer().stop();  // to see which messages restart the tick
 
   // Meter values and a device edit are dispatched as usual and restart nothing.
   h.receive(0, {0xF0, 0x00, 0x20, 0x32, kDevice, 0x12, 0x26, 0x00, 0x01, 0x10, 0x02, 0x20, 0x03, 0x30, 0xF7});
   h.receive(0, {0xF0, 0x00, 0x20, 0x32, kDevice, 0x12, 0x22, 0x05, 0x00, 0x01, 0x01, 0x02, 0xF7});
   QCOMPARE(meters, 1);
   QCOMPARE(h.f().ioPage().input->ItemIndex(), 2);
-  QVERIFY(!h.f().Timer1().isRunning());
+  QVERIFY(!h.f().presetTimer().isRunning());
   // A full dump too short to hold the name adds no line and is not read past its end.
   h.receive(0, presetReply(7, "Cut", 300));
-  QVERIFY(!h.f().Timer1().isRunning());
+  QVERIFY(!h.f().presetTimer().isRunning());
   // Another device model's long message is no reply either.
   Bytes other = presetReply(8, "Other");
   other[5] = 0x11;
   h.receive(0, other);
-  QVERIFY(!h.f().Timer1().isRunning());
+  QVERIFY(!h.f().presetTimer().isRunning());
   QCOMPARE(h.lines(), QStringList{"   0 - Initial Data"});
 
   // A preset reply restarts the tick; one line per preset number.
   h.receive(0, presetReply(1, "One"));
-  QVERIFY(h.f().Timer1().isRunning());
+  QVERIFY(h.f().presetTimer().isRunning());
   h.receive(0, presetReply(1, "One again"));
   h.receive(0, presetReply(0, "Zero"));
   QCOMPARE(h.lines(), (QStringList{"   0 - Initial Data", "   1 - One             "}));
@@ -217,9 +217,9 @@ void MemoryPageTest::lateReplyStillBelongsToTheCollection() {
   QCOMPARE(dumps, 0);
   QCOMPARE(h.lines().size(), 64);
   QCOMPARE(h.lines().last(), QString("  64 - Preset 64       "));
-  QCOMPARE(h.f().ComboBox1->count(), 64);
-  QCOMPARE(h.f().ComboBox1->itemData(63).toInt(), 64);
-  QVERIFY(!h.f().Timer1().isRunning());
+  QCOMPARE(h.f().showPresetBox->count(), 64);
+  QCOMPARE(h.f().showPresetBox->itemData(63).toInt(), 64);
+  QVERIFY(!h.f().presetTimer().isRunning());
   // The live setting (memory 0) and a preset already listed go to the pages.
   h.receive(0, presetReply(0, "Live"));
   h.receive(0, presetReply(5, nameOf(5)));
@@ -239,7 +239,7 @@ void MemoryPageTest::lineClickSelectsDoubleClickLoads() {
   });
   h.memory().lateReplies->elapse();
   h.form->show();
-  h.f().PageControl1->setCurrentIndex(app::kPageMemory);
+  h.f().pageTabs->setCurrentIndex(app::kPageMemory);
   QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
   QListWidget* list = h.memory().presetmemory;
   h.quiet();
@@ -283,31 +283,31 @@ void MemoryPageTest::selectorsRecallTheirOwnPreset() {
   h.memory().lateReplies->elapse();
   h.takeSent();
 
-  emit h.f().ComboBox2->activated(1);  // preset 12
+  emit h.f().loadPresetBox->activated(1);  // preset 12
   const Bytes programChange{0xC3, 12};
   QCOMPARE(h.takeSent(), (std::vector<Sent>{{2, true, programChange},
                                             {2, false, request(12)},
                                             {0, true, programChange},
                                             {0, false, request(12)}}));
-  emit h.f().ComboBox1->activated(2);  // preset 40
+  emit h.f().showPresetBox->activated(2);  // preset 40
   QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{request(40), request(40)}));
 
   // A new collection empties the list; until it ends the selectors keep
   // their lines and their numbers, and cannot be used.
   h.memory().getPresetsButton->click();
-  QVERIFY(!h.f().ComboBox2->isEnabled());
-  QCOMPARE(h.f().ComboBox2->count(), 3);
-  h.f().Timer1().stop();
+  QVERIFY(!h.f().loadPresetBox->isEnabled());
+  QCOMPARE(h.f().loadPresetBox->count(), 3);
+  h.f().presetTimer().stop();
   h.f().RemoteState().GatheringPresets = 0;
   h.takeSent();
-  emit h.f().ComboBox2->activated(2);
+  emit h.f().loadPresetBox->activated(2);
   QCOMPARE(h.takeSent().front(), (Sent{2, true, {0xC3, 40}}));
 }
 
 void MemoryPageTest::comparePageClearsItsPictures() {
   OnMemory h;
   pages::ComparePage& compare = h.f().comparePage();
-  QVERIFY(!h.f().PageControl1->isTabVisible(app::kPageCompare));
+  QVERIFY(!h.f().pageTabs->isTabVisible(app::kPageCompare));
   // The page is hidden and disabled; its handler still does what it does.
   compare.comparetoChange();
   for (state::PictureBox* image : {compare.newgeq, compare.orggeq}) {
@@ -330,7 +330,7 @@ void MemoryPageTest::builtInDeviceListsAndRecallsItsPresets() {
   MemoryPage& memory = h.f().memoryPage();
   memory.getPresetsButton->click();
   for (int tick = 1; tick <= MemoryPage::kRequests; ++tick) {
-    h.f().Timer1().elapse();
+    h.f().presetTimer().elapse();
     h.deliver();
   }
   QStringList expected{"   0 - Initial Data"};
@@ -347,7 +347,7 @@ void MemoryPageTest::builtInDeviceListsAndRecallsItsPresets() {
   memory.lateReplies->elapse();
   int dumps = 0;
   QObject::connect(&h.f().incoming(), &pages::IncomingRecords::fullDump, [&] { ++dumps; });
-  emit h.f().ComboBox2->activated(2);
+  emit h.f().loadPresetBox->activated(2);
   h.deliver();
   QCOMPARE(dumps, 1);
   const Bytes live = deq.fullDump();

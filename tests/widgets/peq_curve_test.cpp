@@ -33,7 +33,7 @@ struct OnPeq : Harness {
     quiet();
     takeSent();
     form->show();
-    form->PageControl1->setCurrentIndex(app::kPagePeq);
+    form->pageTabs->setCurrentIndex(app::kPagePeq);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
   }
   PeqPage& peq() { return form->peqPage(); }

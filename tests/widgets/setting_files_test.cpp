@@ -216,7 +216,7 @@ void SettingFilesTest::savesEveryCollectedPresetDump() {
   m.updateItems();
   QVERIFY(!m.saveAllPresets->isEnabled());  // not while collecting
   for (int tick = 1; tick <= pages::MemoryPage::kRequests; ++tick) {
-    h.f().Timer1().elapse();
+    h.f().presetTimer().elapse();
     h.deliver();
   }
   QVERIFY(m.saveAllPresets->isEnabled());

@@ -47,7 +47,7 @@ struct OnPage : Harness {
     quiet();
     takeSent();
     form->show();
-    form->PageControl1->setCurrentIndex(page);
+    form->pageTabs->setCurrentIndex(page);
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
   }
