@@ -1,48 +1,32 @@
 #include "app/main_window.h"
 
-#include <algorithm>
-
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
-#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 
+#include "app/connection.h"
 #include "app/device_follower.h"
+#include "app/info_text.h"
 #include "app/menu_bar.h"
 #include "app/midi_settings_page.h"
+#include "app/outgoing.h"
+#include "app/port_lists.h"
 #include "app/preset_strip.h"
+#include "app/receiver.h"
 #include "app/setting_files.h"
 #include "app/traffic_log.h"
 #include "app/undo_history.h"
 #include "app/widgets.h"
-#include "pages/bypass_page.h"
-#include "pages/delay_page.h"
-#include "pages/deq_page.h"
 #include "pages/geq_page.h"
-#include "pages/io_page.h"
 #include "pages/links_page.h"
 #include "pages/memory_page.h"
-#include "pages/modules_page.h"
 #include "pages/peq_page.h"
-#include "pages/rta_page.h"
-#include "pages/screendump_page.h"
-#include "protocol/decoders.h"
-#include "protocol/incoming.h"
-#include "protocol/screen_dump.h"
 #include "state/pictures.h"
 
 namespace app {
@@ -53,73 +37,9 @@ constexpr int kClientHeight = 575;
 constexpr int kPageControlHeight = 505;
 const QColor kBackground(232, 232, 232);
 
-using PageFactory = std::unique_ptr<pages::EditorPage> (*)(QWidget* page, pages::PageContext& context);
-
-template <typename Unit>
-std::unique_ptr<pages::EditorPage> make(QWidget* page, pages::PageContext& context) {
-  return std::make_unique<Unit>(page, context);
-}
-
-struct PageSpec {
-  const char* name;
-  const char* caption;  // a doubled ampersand shows as one
-  bool shown;
-  bool enabled;
-  PageFactory unit;     // the page's own unit, if it has one
-};
-
-constexpr PageSpec kPages[kPageCount] = {
-    {"GEQ", "GEQ", true, true, &make<pages::GeqPage>},
-    {"PEQ", "PEQ", true, true, &make<pages::PeqPage>},
-    {"DEQ", "DEQ", true, true, &make<pages::DeqPage>},
-    {"FBD", "FBD", false, true, nullptr},
-    {"WIDTH", "WIDTH", false, true, nullptr},
-    {"DYN", "DYN", false, true, nullptr},
-    {"UTIL", "UTIL", false, true, nullptr},
-    {"IO", "IO | Util", true, true, &make<pages::IoPage>},
-    {"Delay", "DELAY", true, true, &make<pages::DelayPage>},
-    {"BYPASS", "BYPASS", true, true, &make<pages::BypassPage>},
-    {"RTA", "RTA && Meter", true, true, &make<pages::RtaPage>},
-    {"lockmodule", "Compare", false, false, &make<pages::ComparePage>},
-    {"MEMORY", "Memory ", true, true, &make<pages::MemoryPage>},
-    {"METER", "METER", false, true, nullptr},
-    {"scrndmp", "ScreenDump", true, true, &make<pages::ScreenDumpPage>},
-    {"Midisettings", "Midisettings", true, true, nullptr},
-    {"info", "Info", true, true, nullptr},
-    {"TabSheet1", "modules", false, false, &make<pages::ModulesPage>},
-    {"TabSheet2", "TabSheet2", false, true, nullptr},
-    {"TabSheet3", "links", true, true, &make<pages::LinksPage>},
-};
-
-const char* const kInfoText =
-    "Remarks on this program\n"
-    "\n"
-    "This software is offered as it is: its makers take no responsibility for what it does, and it is "
-    "not finished.\n"
-    "\n"
-    "It controls the Behringer Ultra-Curve Pro DEQ2496 from the PC.\n"
-    "\n"
-    "You need a MIDI interface and two MIDI cables. The MIDI standard allows cables of up to 15 m; "
-    "shielded twisted-pair cable may reach further.\n"
-    "\n"
-    "Connect the PC's MIDI In to the DEQ2496's MIDI Out, and the DEQ2496's MIDI In to the PC's MIDI Out.\n"
-    "\n"
-    "On the DEQ2496, open page 2 of the UTILITY menu: switch MIDI on, choose any channel, switch all "
-    "send and receive options on, and set the control change mode to Direct.\n"
-    "\n"
-    "In this program, open the Midisettings page, tick the MIDI input and the MIDI output the device "
-    "is connected to, and click Search Device. The device's model is then shown, its channel is taken "
-    "over, and every parameter this program knows is received and set.\n"
-    "\n"
-    "No device at hand? Tick \"DEQ2496 (built-in virtual device)\" in both lists to try every page.\n"
-    "\n"
-    "If the device or this program responds in an odd way, please report it.\n"
-    "\n"
-    "Have fun, and greetings!\n";
-
 }  // namespace
 
-MainWindow::MainWindow(midi::MidiService& service, QWidget* parent) : QMainWindow(parent), service_(service) {
+MainWindow::MainWindow(midi::MidiService& service, QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(kCaption);
   QFont font("Verdana");
   font.setPointSize(8);
@@ -139,7 +59,6 @@ MainWindow::MainWindow(midi::MidiService& service, QWidget* parent) : QMainWindo
   ccin_ = makeTimer("CCin", 1000, [this] { ccin_->stop(); });
   ccout_ = makeTimer("ccout", 1000, [this] { ccout_->stop(); });
   infoPageTimer_ = makeTimer("Timer2", 5000, [this] { leaveInfoPage(); });
-  waitclone_ = makeTimer("waitclone", 10, [this] { cloneClick(); });
   presetTimer_ = makeTimer("Timer1", 150, nullptr);
   // For the first second neither control changes go out nor short messages come in.
   ccin_->start();
@@ -147,22 +66,9 @@ MainWindow::MainWindow(midi::MidiService& service, QWidget* parent) : QMainWindo
 
   midiInput_ = std::make_unique<midi::MidiInputs>(service);
   midiOutput_ = std::make_unique<midi::MidiOutputs>(service);
-  // Every outgoing message leaves through here, at once or when the pacer
-  // lets it; the log shows it as it goes.
-  paced_ = new PacedOutput(
-      [this](int port, const midi::Pacer::Message& m) {
-        if (m.bytes.empty()) return;
-        if (m.bytes.front() != 0xF0) {
-          midiOutput_->Send(port, m.bytes[0], m.bytes.size() > 1 ? m.bytes[1] : 0, m.bytes.size() > 2 ? m.bytes[2] : 0);
-          return;
-        }
-        midiOutput_->SendSysEx(port, std::span<const std::uint8_t>(m.bytes));
-        if (QListWidgetItem* item = lbxOutputDevices->item(port)) midiSettings_->logOutgoing(item->text(), m.text);
-      },
-      [this](const std::string& text) { showError(QString::fromStdString(text)); }, this);
-
   buildPages();
   buildStrip();
+  buildUnits(service);
 
   // The connection variables start at 0 (RemoteStateRecord), DumpCopy empty.
   QPalette palette = this->palette();
@@ -174,23 +80,13 @@ MainWindow::MainWindow(midi::MidiService& service, QWidget* parent) : QMainWindo
       w->setAutoFillBackground(true);
     }
   }
-  fillPortLists();
-  portTimer_ = new QTimer(this);
-  portTimer_->setObjectName("portTimer");
-  portTimer_->setInterval(kPortRereadMs);
-  connect(portTimer_, &QTimer::timeout, this, [this] { refreshPorts(); });
-  portTimer_->start();
-  midiInput_->OnMidiData = [this](int index, std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
-    onShortMessage(index, status, d1, d2);
-  };
-  midiInput_->OnSysExData = [this](int index, const midi::Bytes& message) { onSysEx(index, message); };
-  midiInput_->OnError = [this](const std::string& text) { showError(QString::fromStdString(text)); };
   // The device's dumps and own edits reach every page.
   follower_ = new DeviceFollower(registry_, incoming_, {presetname, dumpcompare, showAllBox, dumpCompareText}, DumpCopy, this);
   settingFiles_ = new SettingFiles(*this);
   undo_ = new UndoHistory(*this, registry_, incoming_, this);
-  seedUndo();
+  undo_->seedFromEditor(geqPage(), bands_);
   menuBar_ = new MenuBar(*this, *settingFiles_);
+  connect(portLists_, &PortLists::listsChanged, menuBar_, &MenuBar::updateItems);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   infoPageTimer_->start();
   setCheckPicture(geqPage().stereolink, true);
@@ -263,8 +159,6 @@ void MainWindow::buildStrip() {
   // the replies; its list goes to the preset selectors and the compare page.
   pages::MemoryPage& memory = memoryPage();
   memory.setTimer(*presetTimer_);
-  setPresetCollector({[&memory](const midi::Bytes& m) { return memory.isPresetReply(m); },
-                      [&memory](const midi::Bytes& m) { memory.CollectPresetReply(m); }});
   connect(&memory, &pages::MemoryPage::collectingChanged, this, [this](bool on) { strip_->setCollecting(on); });
   connect(&memory, &pages::MemoryPage::presetsCollected, this,
           [this](const QStringList& lines, const QList<int>& numbers) {
@@ -290,12 +184,6 @@ void MainWindow::buildMidiSettings(QWidget* p) {
   dumpCompareText = m.dumpCompareText;
   btnSendSysEx = m.btnSendSysEx;
   hiddenKnob = m.hiddenKnob;
-
-  connect(lbxInputDevices, &QListWidget::itemChanged, this,
-          [this](QListWidgetItem* item) { portItemChanged(lbxInputDevices, item); });
-  connect(lbxOutputDevices, &QListWidget::itemChanged, this,
-          [this](QListWidgetItem* item) { portItemChanged(lbxOutputDevices, item); });
-  connect(search, &QPushButton::clicked, this, [this] { searchClick(); });
 }
 
 void MainWindow::buildInfo(QWidget* p) {
@@ -303,71 +191,6 @@ void MainWindow::buildInfo(QWidget* p) {
   infoText->setReadOnly(true);
   infoText->setGeometry(0, 0, kClientWidth - 6, kPageControlHeight - 30);
 }
-
-void MainWindow::fillPortLists() {
-  auto fill = [](QListWidget* list, const std::vector<std::string>& names) {
-    QSignalBlocker block(list);
-    for (const std::string& name : names) {
-      auto* item = new QListWidgetItem(QString::fromStdString(name), list);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-      item->setCheckState(Qt::Unchecked);
-    }
-  };
-  fill(lbxInputDevices, midiInput_->Devices());
-  fill(lbxOutputDevices, midiOutput_->Devices());
-  // Synthesizers are listed but cannot be ticked.
-  QSignalBlocker block(lbxOutputDevices);
-  for (int i = 0; i < lbxOutputDevices->count(); ++i) {
-    if (!midiOutput_->isHardware(i)) lbxOutputDevices->item(i)->setFlags(Qt::ItemIsSelectable);
-  }
-}
-
-void MainWindow::seedUndo() {
-  undo_->seedFromControls();
-  const pages::GeqPage& geq = geqPage();
-  for (const char* key : {"geq.left.band", "geq.right.band"}) {
-    const protocol::ParamEntry& e = pages::ControlRegistry::entry(key);
-    for (int i = 0; i < e.count; ++i) undo_->seed({&e, i}, geq.GeqValues[e.offsetOf(i)]);
-  }
-  // The gains as their markers stand.
-  undo_->seed({&pages::ControlRegistry::entry("geq.left.gain"), 0}, geq.gainValue(pages::GeqPage::kLeftGain));
-  undo_->seed({&pages::ControlRegistry::entry("geq.right.gain"), 0}, geq.gainValue(pages::GeqPage::kRightGain));
-  for (const state::Side side : {state::Side::Left, state::Side::Right}) {
-    const std::string prefix = side == state::Side::Left ? "peq.left." : "peq.right.";
-    const state::PeqSide& bands = bands_.side(side);
-    for (int n = 1; n <= 10; ++n) {
-      const state::PeqBand* band = bands.band(n);
-      if (!band) continue;
-      auto seed = [&](const char* field, int value) {
-        undo_->seed({&pages::ControlRegistry::entry(prefix + field), n - 1}, value);
-      };
-      seed("bandwidth", band->BwIndex);
-      seed("frequency", band->frequencyIndex());
-      seed("gain", band->GainIndex);
-      seed("type", band->BandType);
-    }
-  }
-}
-
-QWidget* MainWindow::page(Page index) const { return pageTabs->widget(index); }
-
-template <typename Unit>
-Unit& MainWindow::pageUnit(Page index) const {
-  return dynamic_cast<Unit&>(*pages_.at(static_cast<std::size_t>(index)));
-}
-
-pages::GeqPage& MainWindow::geqPage() { return pageUnit<pages::GeqPage>(kPageGeq); }
-pages::IoPage& MainWindow::ioPage() { return pageUnit<pages::IoPage>(kPageIo); }
-pages::RtaPage& MainWindow::rtaPage() { return pageUnit<pages::RtaPage>(kPageRta); }
-pages::DelayPage& MainWindow::delayPage() { return pageUnit<pages::DelayPage>(kPageDelay); }
-pages::BypassPage& MainWindow::bypassPage() { return pageUnit<pages::BypassPage>(kPageBypass); }
-pages::ScreenDumpPage& MainWindow::screenDumpPage() { return pageUnit<pages::ScreenDumpPage>(kPageScreenDump); }
-pages::MemoryPage& MainWindow::memoryPage() { return pageUnit<pages::MemoryPage>(kPageMemory); }
-pages::ComparePage& MainWindow::comparePage() { return pageUnit<pages::ComparePage>(kPageCompare); }
-pages::ModulesPage& MainWindow::modulesPage() { return pageUnit<pages::ModulesPage>(kPageModules); }
-pages::PeqPage& MainWindow::peqPage() { return pageUnit<pages::PeqPage>(kPagePeq); }
-pages::DeqPage& MainWindow::deqPage() { return pageUnit<pages::DeqPage>(kPageDeq); }
-pages::LinksPage& MainWindow::linksPage() { return pageUnit<pages::LinksPage>(kPageLinks); }
 
 // ---------------------------------------------------------------- errors and log
 
@@ -386,40 +209,6 @@ QString MainWindow::applicationTitle() { return QGuiApplication::applicationDisp
 
 // ---------------------------------------------------------------- sending
 
-void MainWindow::forEachCheckedOutput(const std::function<void(int port)>& send) {
-  QString firstError;
-  for (int i = lbxOutputDevices->count() - 1; i >= 0; --i) {
-    if (lbxOutputDevices->item(i)->checkState() != Qt::Checked) continue;
-    try {
-      send(i);
-    } catch (const std::exception& e) {
-      if (firstError.isEmpty()) firstError = QString::fromStdString(e.what());
-    }
-  }
-  if (!firstError.isEmpty()) showError(firstError);
-}
-
-void MainWindow::sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  midi::Bytes bytes{status, data1, data2};
-  bytes.resize(static_cast<std::size_t>(1 + std::clamp(midi::shortMessageDataBytes(status), 0, 2)));
-  paced_->send(port, {std::move(bytes), {}});
-}
-
-void MainWindow::sendSysEx(int port, const std::string& hexText) {
-  paced_->send(port, {midi::HexToStream(hexText), hexText});
-}
-
-void MainWindow::setPacedPorts(std::function<bool(const QString& portName)> paced) {
-  paced_->setPaced([this, paced = std::move(paced)](int port) {
-    const QListWidgetItem* item = lbxOutputDevices->item(port);
-    return paced && item && paced(item->text());
-  });
-}
-
-void MainWindow::SendToOutputs(const std::string& hexText) {
-  forEachCheckedOutput([&](int port) { sendSysEx(port, hexText); });
-}
-
 void MainWindow::sendsysex() {
   const bool heldBack = sysexin_->isRunning() || remoteState_.SuppressSend;
   // Every change a handler makes, sent or not, so undo knows the value each
@@ -431,261 +220,28 @@ void MainWindow::sendsysex() {
   SendToOutputs(protocol::paramChangeText(remoteState_.DeviceId, paramChange_));
 }
 
-// ---------------------------------------------------------------- receiving
+// ---------------------------------------------------------------- units
 
-void MainWindow::onSysEx(int, const midi::Bytes& message) {
-  if (presetCollector_.isReply && presetCollector_.isReply(message)) {
-    // During the collection the next request follows 150 ms after this
-    // reply, also when taking it fails.
-    state::EventTimer* tick = remoteState_.GatheringPresets ? presetTimer_ : nullptr;
-    if (tick) tick->stop();
-    struct Restart {
-      state::EventTimer* timer;
-      ~Restart() {
-        if (timer) timer->start();
-      }
-    } restart{tick};
-    if (presetCollector_.collect) presetCollector_.collect(message);
-    return;
-  }
-
-  const protocol::IncomingPlan plan = protocol::planIncoming(message);
-  if (plan.startGuards) {
-    sysexin_->start();
-    ccin_->start();
-  }
-  // The log view paints later, once, however many lines come in meanwhile.
-  midiSettings_->logIncoming(message);
-
-  if (plan.deviceId) remoteState_.DeviceId = *plan.deviceId;
-  if (plan.decoder) dispatch(*plan.decoder, message);
-}
-
-void MainWindow::dispatch(protocol::Function function, const midi::Bytes& message) {
-  switch (function) {
-    case protocol::kIdentifyReply:
-      identifyReply(message);
-      break;
-    case protocol::kFullDump:
-      if (const auto dump = protocol::decodeFullDump(message)) emit incoming_.fullDump(*dump, message);
-      break;
-    case protocol::kParamChange:
-      if (const auto change = protocol::decodeParamChange(message)) emit incoming_.paramChange(*change);
-      break;
-    case protocol::kMeters:
-      if (const auto meters = protocol::decodeMeters(message)) emit incoming_.meters(*meters);
-      break;
-    case protocol::kScreenDump:
-      emit incoming_.screenDump(protocol::decodeScreenDump(message));
-      break;
-    default:
-      break;
-  }
-}
-
-void MainWindow::identifyReply(const midi::Bytes& message) {
-  const protocol::IdentifyReply reply = protocol::parseIdentifyReply(message);
-  remoteState_.Channel = remoteState_.DeviceId & 0x0F;
-  deviceStatus->setText(QString::fromLatin1(reply.name.data(), static_cast<qsizetype>(reply.name.size())) +
-                   " Channel :" + QString::number(remoteState_.Channel));
-  QGuiApplication::setApplicationDisplayName(presetname->text());
-  waitclone_->start();
-  if (remoteState_.OutIndex < lbxOutputDevices->count()) {
-    outputInUse->setText(lbxOutputDevices->item(remoteState_.OutIndex)->text());
-  }
-  if (remoteState_.InIndex < lbxInputDevices->count()) {
-    inputInUse->setText(lbxInputDevices->item(remoteState_.InIndex)->text());
-  }
-}
-
-void MainWindow::onShortMessage(int, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  pages::GeqPage& geq = geqPage();
-  if (status == 0xFE || ccout_->isRunning() || !geq.ccReceive->isChecked()) return;
-  if (status == 0xB0 + remoteState_.Channel && data1 >= pages::GeqPage::kFirstBand &&
-      data1 <= pages::GeqPage::kLastBand) {
-    ccin_->start();
-    // The band follows the device; nothing goes back to it.
-    remoteState_.SuppressSend = 1;
-    geq.change(this, {}, 3 * data2, data1);
-    remoteState_.SuppressSend = 0;
-  }
-  midiSettings_->logShort(status, data1, data2);
-}
-
-// ---------------------------------------------------------------- connection
-
-void MainWindow::setItemChecked(QListWidget* list, int index, bool checked) {
-  QSignalBlocker block(list);
-  list->item(index)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-  list->item(index)->setData(Qt::UserRole, checked);
-}
-
-void MainWindow::portItemChanged(QListWidget* list, QListWidgetItem* item) {
-  const bool checked = item->checkState() == Qt::Checked;
-  // Only a change of the tick counts (the item remembers the last one).
-  if (item->data(Qt::UserRole).toBool() == checked) return;
-  item->setData(Qt::UserRole, checked);
-  const int index = list->row(item);
-  list->setCurrentRow(index);
-  if (list == lbxInputDevices) {
-    lbxInputDevicesClickCheck(index);
-  } else {
-    lbxOutputDevicesClickCheck(index);
-  }
-}
-
-void MainWindow::lbxInputDevicesClickCheck(int index) {
-  portClickCheck(lbxInputDevices, *midiInput_, remoteState_.InIndex, index);
-}
-
-void MainWindow::lbxOutputDevicesClickCheck(int index) {
-  portClickCheck(lbxOutputDevices, *midiOutput_, remoteState_.OutIndex, index);
-}
-
-void MainWindow::portClickCheck(QListWidget* list, midi::MidiPorts& ports, std::uint8_t& lastTicked, int index) {
-  const bool checked = list->item(index)->checkState() == Qt::Checked;
-  try {
-    if (checked) {
-      ports.Open(index);
-      if (!ports.isOpen(index)) throw midi::MidiError("The MIDI port could not be opened.");
-      lastTicked = static_cast<std::uint8_t>(index);
-    } else {
-      ports.Close(index);
-      if (&ports == midiOutput_.get()) paced_->drop(index);
-      lastTicked = state::kNoPort;
-    }
-    rememberTick(list, list->item(index)->text(), checked);
-  } catch (const std::exception& e) {
-    // A port that did not open is unticked again, so nothing trips over it.
-    if (checked) setItemChecked(list, index, false);
-    showError(QString::fromStdString(e.what()));
-    return;
-  }
-  searchClick();
-}
-
-// ---------------------------------------------------------------- port lists
-
-void MainWindow::refreshPorts() {
-  service_.refreshPorts();
-  const midi::MidiPorts::PortListChange in = midiInput_->Refresh();
-  const midi::MidiPorts::PortListChange out = midiOutput_->Refresh();
-  if (out.changed) paced_->renumber(out.from);
-  applyPortChange(lbxInputDevices, in, midiInput_->Devices(), remoteState_.InIndex, inputInUse, "No Midi Input Selected");
-  applyPortChange(lbxOutputDevices, out, midiOutput_->Devices(), remoteState_.OutIndex, outputInUse,
-                  "No Midi Output Selected");
-  if (out.changed) {
-    // Synthesizers are listed but cannot be ticked.
-    QSignalBlocker block(lbxOutputDevices);
-    for (int i = 0; i < lbxOutputDevices->count(); ++i) {
-      if (out.from[static_cast<std::size_t>(i)] < 0 && !midiOutput_->isHardware(i)) {
-        lbxOutputDevices->item(i)->setFlags(Qt::ItemIsSelectable);
-      }
-    }
-  }
-  QStringList gone;
-  for (const auto* change : {&in, &out}) {
-    for (const std::string& name : change->closed) gone << QString::fromStdString(name);
-  }
-  if (!gone.isEmpty()) {
-    // A note, not an error: unplugging an interface is no fault.
-    deviceStatus->setText("Port gone: " + gone.join(", "));
-  }
-  if (in.changed || out.changed) menuBar_->updateItems();
-  // Remembered ports that came back are ticked again, inputs first, and
-  // each tick searches the device.
-  std::vector<int> newInputs, newOutputs;
-  for (std::size_t k = 0; k < in.from.size(); ++k) {
-    if (in.from[k] < 0) newInputs.push_back(static_cast<int>(k));
-  }
-  for (std::size_t k = 0; k < out.from.size(); ++k) {
-    if (out.from[k] < 0) newOutputs.push_back(static_cast<int>(k));
-  }
-  if (!newInputs.empty()) tickRemembered(lbxInputDevices, &newInputs);
-  if (!newOutputs.empty()) tickRemembered(lbxOutputDevices, &newOutputs);
-}
-
-void MainWindow::applyPortChange(QListWidget* list, const midi::MidiPorts::PortListChange& change,
-                             const std::vector<std::string>& names, std::uint8_t& lastTicked, QLabel* inUse,
-                             const QString& noneText) {
-  if (!change.changed) return;
-  std::vector<bool> kept(static_cast<std::size_t>(list->count()), false);
-  for (const int from : change.from) {
-    if (from >= 0) kept[static_cast<std::size_t>(from)] = true;
-  }
-  const QString inUseText = inUse->text();
-  bool inUseGone = false;
-  QSignalBlocker block(list);
-  // Items of ports still there stay as they are (tick and all); the others
-  // go, from the last one up, and the new ones come in at their places.
-  for (int i = list->count() - 1; i >= 0; --i) {
-    if (kept[static_cast<std::size_t>(i)]) continue;
-    QListWidgetItem* item = list->takeItem(i);
-    inUseGone = inUseGone || item->text() == inUseText;
-    delete item;
-  }
-  for (std::size_t k = 0; k < change.from.size(); ++k) {
-    if (change.from[k] >= 0) continue;
-    auto* item = new QListWidgetItem(QString::fromStdString(names[k]));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    list->insertItem(static_cast<int>(k), item);
-  }
-  if (lastTicked != state::kNoPort) {
-    const auto it = std::find(change.from.begin(), change.from.end(), int{lastTicked});
-    lastTicked = it == change.from.end() ? state::kNoPort : static_cast<std::uint8_t>(it - change.from.begin());
-  }
-  if (inUseGone) inUse->setText(noneText);
-}
-
-void MainWindow::rememberPorts(QSettings* settings) {
-  portSettings_ = settings;
-  if (!settings) return;
-  rememberedInputs_ = settings->value("ports/inputs").toStringList();
-  rememberedOutputs_ = settings->value("ports/outputs").toStringList();
-  tickRemembered(lbxInputDevices, nullptr);
-  tickRemembered(lbxOutputDevices, nullptr);
-}
-
-void MainWindow::tickRemembered(QListWidget* list, const std::vector<int>* rows) {
-  const QStringList& remembered = list == lbxInputDevices ? rememberedInputs_ : rememberedOutputs_;
-  if (remembered.isEmpty()) return;
-  std::vector<int> all;
-  if (!rows) {
-    for (int i = 0; i < list->count(); ++i) all.push_back(i);
-    rows = &all;
-  }
-  // By item, not by row: a tick may run handlers that change the list.
-  std::vector<QListWidgetItem*> items;
-  for (const int row : *rows) {
-    QListWidgetItem* item = list->item(row);
-    if (item && remembered.contains(item->text()) && item->checkState() != Qt::Checked &&
-        (item->flags() & Qt::ItemIsUserCheckable)) {
-      items.push_back(item);
-    }
-  }
-  for (QListWidgetItem* item : items) {
-    if (list->row(item) >= 0) item->setCheckState(Qt::Checked);
-  }
-}
-
-void MainWindow::rememberTick(QListWidget* list, const QString& name, bool ticked) {
-  QStringList& remembered = list == lbxInputDevices ? rememberedInputs_ : rememberedOutputs_;
-  if (ticked && !remembered.contains(name)) remembered << name;
-  if (!ticked) remembered.removeAll(name);
-  if (!portSettings_) return;
-  portSettings_->setValue(list == lbxInputDevices ? "ports/inputs" : "ports/outputs", remembered);
-  portSettings_->sync();
-}
-
-void MainWindow::searchClick() {
-  deviceStatus->setText("No Device Found ");
-  SendToOutputs(protocol::identifyRequestText());
-}
-
-void MainWindow::cloneClick() {
-  waitclone_->stop();
-  SendToOutputs(protocol::dataRequestText(remoteState_.DeviceId, 0x00));
+void MainWindow::buildUnits(midi::MidiService& service) {
+  outgoing_ = new Outgoing(*midiOutput_, lbxOutputDevices, *midiSettings_, this);
+  connect(outgoing_, &Outgoing::error, this, &MainWindow::showError);
+  portLists_ = new PortLists(service, *midiInput_, *midiOutput_, outgoing_->paced(), remoteState_, lbxInputDevices,
+                             lbxOutputDevices, {inputInUse, outputInUse, deviceStatus}, this);
+  connect(portLists_, &PortLists::error, this, &MainWindow::showError);
+  connection_ = new Connection(*this, lbxInputDevices, lbxOutputDevices,
+                               {deviceStatus, inputInUse, outputInUse, presetname}, this);
+  connect(portLists_, &PortLists::portTicked, connection_, &Connection::search);
+  connect(search, &QPushButton::clicked, connection_, &Connection::search);
+  receiver_ = new Receiver(*this, incoming_, *midiSettings_, geqPage(), *presetTimer_, this);
+  connect(receiver_, &Receiver::identifyReply, connection_, &Connection::identifyReply);
+  pages::MemoryPage& memory = memoryPage();
+  receiver_->setPresetCollector({[&memory](const midi::Bytes& m) { return memory.isPresetReply(m); },
+                                 [&memory](const midi::Bytes& m) { memory.CollectPresetReply(m); }});
+  midiInput_->OnMidiData = [this](int index, std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
+    receiver_->onShortMessage(index, status, d1, d2);
+  };
+  midiInput_->OnSysExData = [this](int index, const midi::Bytes& message) { receiver_->onSysEx(index, message); };
+  midiInput_->OnError = [this](const std::string& text) { showError(QString::fromStdString(text)); };
 }
 
 void MainWindow::loggingClick() { memLog->setVisible(logging->isChecked()); }

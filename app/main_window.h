@@ -1,9 +1,10 @@
 #pragma once
 // The main window: the frame that holds the tab pages and the strip under
-// them, and the connection flow: opening the ports the user ticks, finding
-// the device, sending and guarding the traffic, and dispatching the device's
-// messages as records to the pages. The pages live in units of their own,
-// created from the window's page table with one page context.
+// them. It builds the pages from its page table with one page context, and
+// wires the units that do the work: the port lists (PortLists), finding the
+// device (Connection), what the device sends (Receiver), what the editor
+// sends (Outgoing), undo, the setting files and the menu bar. As the pages'
+// EditorHost it holds the send point that guards the traffic.
 
 #include <functional>
 #include <map>
@@ -14,7 +15,12 @@
 #include <QMainWindow>
 
 #include "app/error_box.h"
+#include "app/page_table.h"
+#include "app/connection.h"
+#include "app/outgoing.h"
 #include "app/paced_output.h"
+#include "app/port_lists.h"
+#include "app/receiver.h"
 #include "midi/devices.h"
 #include "pages/control_registry.h"
 #include "pages/editor_host.h"
@@ -57,37 +63,16 @@ class LinksPage;
 
 namespace app {
 
+class Connection;
 class DeviceFollower;
 class MenuBar;
 class MidiSettingsPage;
+class Outgoing;
+class PortLists;
 class SettingFiles;
 class PresetStrip;
 class UndoHistory;
 
-// Page indexes of the page control.
-enum Page : int {
-  kPageGeq = 0,
-  kPagePeq = 1,
-  kPageDeq = 2,
-  kPageFbd = 3,
-  kPageWidth = 4,
-  kPageDyn = 5,
-  kPageUtil = 6,
-  kPageIo = 7,
-  kPageDelay = 8,
-  kPageBypass = 9,
-  kPageRta = 10,
-  kPageCompare = 11,
-  kPageMemory = 12,
-  kPageMeter = 13,
-  kPageScreenDump = 14,
-  kPageMidiSettings = 15,
-  kPageInfo = 16,
-  kPageModules = 17,
-  kPageTabSheet2 = 18,
-  kPageLinks = 19,
-  kPageCount = 20,
-};
 
 class MainWindow final : public QMainWindow, public pages::EditorHost {
   Q_OBJECT
@@ -104,9 +89,11 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   protocol::ParamChangeRecord& ParamChange() override { return paramChange_; }
   state::RemoteStateRecord& RemoteState() override { return remoteState_; }
   void sendsysex() override;
-  void forEachCheckedOutput(const std::function<void(int port)>& send) override;
-  void sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override;
-  void sendSysEx(int port, const std::string& hexText) override;
+  void forEachCheckedOutput(const std::function<void(int port)>& send) override { outgoing_->forEachChecked(send); }
+  void sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
+    outgoing_->sendShort(port, status, data1, data2);
+  }
+  void sendSysEx(int port, const std::string& hexText) override { outgoing_->sendSysEx(port, hexText); }
   void setLogging(bool on) override;
   state::EventTimer& Sysexin() override { return *sysexin_; }
   state::EventTimer& CCin() override { return *ccin_; }
@@ -115,55 +102,33 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
 
   state::EventTimer& presetTimer() { return *presetTimer_; }
   state::EventTimer& infoPageTimer() { return *infoPageTimer_; }
-  state::EventTimer& waitclone() { return *waitclone_; }
+  state::EventTimer& waitclone() { return connection_->dumpDelay(); }
 
   // ---- Traffic
   // Sends one SysEx hex text to every ticked output, highest index first,
   // and logs it.
-  void SendToOutputs(const std::string& hexText) override;
-  // One whole incoming SysEx message (or 8192-byte piece), on the UI thread.
-  void onSysEx(int index, const midi::Bytes& message);
-  // One incoming short message, on the UI thread.
-  void onShortMessage(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void SendToOutputs(const std::string& hexText) override { outgoing_->sendToChecked(hexText); }
+  // What the device sends, on the UI thread.
+  Receiver& receiver() { return *receiver_; }
+  void onSysEx(int index, const midi::Bytes& message) { receiver_->onSysEx(index, message); }
 
-  // The device's messages as records (the identify reply is handled here).
+  // The device's messages as records.
   pages::IncomingRecords& incoming() { return incoming_; }
   pages::ControlRegistry& registry() { return registry_; }
   state::ChannelMode& channelMode() { return channelMode_; }
   state::BandTables& bandTables() { return bands_; }
-  // The preset collection's part of the incoming SysEx: `isReply` picks the
-  // preset replies, `collect` takes them (not logged, not decoded, no
-  // guards, no device byte); every other message is dispatched as usual.
-  struct PresetCollector {
-    std::function<bool(const midi::Bytes& message)> isReply;
-    std::function<void(const midi::Bytes& message)> collect;
-  };
-  void setPresetCollector(PresetCollector collector) { presetCollector_ = std::move(collector); }
+  void setPresetCollector(Receiver::PresetCollector collector) { receiver_->setPresetCollector(std::move(collector)); }
 
-  // ---- Handlers of the MIDI settings page and the strip
-  void lbxInputDevicesClickCheck(int index);
-  void lbxOutputDevicesClickCheck(int index);
-  void searchClick();
-  void cloneClick();
-
-  // ---- The port lists
-  // Reads the system's ports again (the port timer does so every 2 s, on
-  // this thread) and brings both lists up to date: ports that appeared are
-  // added where the system lists them, ports that went away are removed.
-  // Ports still there are neither closed nor reopened and keep their ticks,
-  // and everything that holds a port index (the last ticked ports, the
-  // paced queues, the input hand-off) follows them. A ticked port that went
-  // away is closed, its queue dropped, and the device status line says so.
-  // A remembered port that reappears is ticked again as the user would.
-  void refreshPorts();
-  QTimer& portTimer() { return *portTimer_; }
-  static constexpr int kPortRereadMs = 2000;
-  // Remembers the ticked ports in `settings` from now on (by name; a port
-  // that goes away stays remembered until the user unticks it) and ticks
-  // the remembered ones that are there, inputs first, as the user would:
-  // each tick opens the port and searches the device.
-  void rememberPorts(QSettings* settings);
-  QStringList rememberedPorts(bool inputs) const { return inputs ? rememberedInputs_ : rememberedOutputs_; }
+  // ---- The port lists and the device search (see PortLists, Connection)
+  PortLists& portLists() { return *portLists_; }
+  Connection& connection() { return *connection_; }
+  void lbxOutputDevicesClickCheck(int index) { portLists_->outputTicked(index); }
+  void searchClick() { connection_->search(); }
+  void cloneClick() { connection_->requestDump(); }
+  void refreshPorts() { portLists_->refresh(); }
+  QTimer& portTimer() { return portLists_->timer(); }
+  void rememberPorts(QSettings* settings) { portLists_->remember(settings); }
+  QStringList rememberedPorts(bool inputs) const { return portLists_->remembered(inputs); }
   void loggingClick();
   void clearlog();
   void dumpcompareClick();
@@ -182,8 +147,8 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   void setErrorSink(std::function<void(const QString&)> sink) { errorSink_ = std::move(sink); }
   // Which outputs are paced to the MIDI cable's rate, by port name; until it
   // is set every output gets its messages at once.
-  void setPacedPorts(std::function<bool(const QString& portName)> paced);
-  PacedOutput& pacedOutput() { return *paced_; }
+  void setPacedPorts(std::function<bool(const QString& portName)> paced) { outgoing_->setPacedPorts(std::move(paced)); }
+  PacedOutput& pacedOutput() { return outgoing_->paced(); }
   void showError(const QString& text) override;
 
   midi::MidiInputs& MidiInput() { return *midiInput_; }
@@ -248,32 +213,11 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   void buildStrip();
   void buildMidiSettings(QWidget* page);
   void buildInfo(QWidget* page);
+  // Builds the units that do the traffic once the pages and lists stand.
+  void buildUnits(midi::MidiService& service);
   template <typename Unit>
   Unit& pageUnit(Page index) const;
-  void fillPortLists();
-  void applyPortChange(QListWidget* list, const midi::MidiPorts::PortListChange& change,
-                       const std::vector<std::string>& names, std::uint8_t& lastTicked, QLabel* inUse,
-                       const QString& noneText);
-  // Ticks the unticked items of `list` whose ports are remembered; only
-  // those of rows `rows` when given.
-  void tickRemembered(QListWidget* list, const std::vector<int>* rows);
-  void rememberTick(QListWidget* list, const QString& name, bool ticked);
-  // The values undo starts from, where no control holds them.
-  void seedUndo();
-  void portItemChanged(QListWidget* list, QListWidgetItem* item);
-  // Opens or closes port `index` as its item says, then searches the device.
-  void portClickCheck(QListWidget* list, midi::MidiPorts& ports, std::uint8_t& lastTicked, int index);
-  // Ticks or unticks a port item without running its handler.
-  void setItemChecked(QListWidget* list, int index, bool checked);
-  void identifyReply(const midi::Bytes& message);
-  // Decodes a message of the device and raises its record.
-  void dispatch(protocol::Function function, const midi::Bytes& message);
 
-  midi::MidiService& service_;
-  QTimer* portTimer_ = nullptr;
-  QSettings* portSettings_ = nullptr;
-  QStringList rememberedInputs_;
-  QStringList rememberedOutputs_;
   std::unique_ptr<midi::MidiInputs> midiInput_;
   std::unique_ptr<midi::MidiOutputs> midiOutput_;
   protocol::ParamChangeRecord paramChange_;
@@ -284,7 +228,6 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   state::EventTimer* ccout_;
   state::EventTimer* presetTimer_;
   state::EventTimer* infoPageTimer_;
-  state::EventTimer* waitclone_;
 
   pages::GenericHandlers generic_{*this};
   pages::ControlRegistry registry_;
@@ -302,10 +245,12 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   MenuBar* menuBar_ = nullptr;
   UndoHistory* undo_ = nullptr;
 
-  PresetCollector presetCollector_;
+  Outgoing* outgoing_ = nullptr;
+  PortLists* portLists_ = nullptr;
+  Connection* connection_ = nullptr;
+  Receiver* receiver_ = nullptr;
   std::function<void(const QString&)> errorSink_;
   ErrorBox errorBox_;
-  PacedOutput* paced_ = nullptr;
   bool shown_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QUndoCommand>
 
+#include "pages/geq_page.h"
 #include "protocol/decoders.h"
 #include "state/bound_controls.h"
 
@@ -65,6 +66,31 @@ UndoHistory::UndoHistory(pages::EditorHost& host, pages::ControlRegistry& regist
 
 UndoHistory::~UndoHistory() {
   if (QCoreApplication* application = QCoreApplication::instance()) application->removeEventFilter(this);
+}
+
+void UndoHistory::seedFromEditor(const pages::GeqPage& geq, const state::BandTables& bands) {
+  seedFromControls();
+  for (const char* key : {"geq.left.band", "geq.right.band"}) {
+    const protocol::ParamEntry& e = pages::ControlRegistry::entry(key);
+    for (int i = 0; i < e.count; ++i) seed({&e, i}, geq.GeqValues[e.offsetOf(i)]);
+  }
+  // The gains as their markers stand.
+  seed({&pages::ControlRegistry::entry("geq.left.gain"), 0}, geq.gainValue(pages::GeqPage::kLeftGain));
+  seed({&pages::ControlRegistry::entry("geq.right.gain"), 0}, geq.gainValue(pages::GeqPage::kRightGain));
+  for (const state::Side side : {state::Side::Left, state::Side::Right}) {
+    const std::string prefix = side == state::Side::Left ? "peq.left." : "peq.right.";
+    for (int n = 1; n <= state::PeqSide::kBands; ++n) {
+      const state::PeqBand* band = bands.side(side).band(n);
+      if (!band) continue;
+      auto seedField = [&](const char* field, int value) {
+        seed({&pages::ControlRegistry::entry(prefix + field), n - 1}, value);
+      };
+      seedField("bandwidth", band->BwIndex);
+      seedField("frequency", band->frequencyIndex());
+      seedField("gain", band->GainIndex);
+      seedField("type", band->BandType);
+    }
+  }
 }
 
 void UndoHistory::seedFromControls() {

@@ -33,6 +33,13 @@
 #include "protocol/parameter_map.h"
 #include "protocol/sysex.h"
 
+namespace pages {
+class GeqPage;
+}
+namespace state {
+struct BandTables;
+}
+
 namespace app {
 
 class UndoHistory final : public QObject {
@@ -61,6 +68,9 @@ class UndoHistory final : public QObject {
   void seedFromControls();
   // The value a parameter has now, for those the controls do not hold.
   void seed(const protocol::ParamRef& ref, int controlValue);
+  // The values undo starts from: the controls', and those no control holds
+  // (the graphic EQ's bands and gains, the parametric EQ's band records).
+  void seedFromEditor(const pages::GeqPage& geq, const state::BandTables& bands);
   // A parameter change a control's handler made; `sent` when it went out to
   // the device (held-back changes only update the table).
   void noteChange(const protocol::ParamChangeRecord& change, bool sent);
