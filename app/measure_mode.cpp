@@ -183,7 +183,7 @@ class ScreenshotRun final : public QObject {
     for (const auto& b : kBands) {
       peq.bandGrid->setCurrentCell(b.band, 1);
       peq.Peqmode->setItemIndex(1);
-      peq.scaleMouseDown(Qt::LeftButton, {}, b.x, b.y);
+      peq.scaleMouseRelease(Qt::LeftButton, {}, b.x, b.y);
     }
     pages::MemoryPage& memory = window_.memoryPage();
     if (memory.presetmemory->count() > 3) {

@@ -73,7 +73,7 @@ void Receiver::onShortMessage(int, std::uint8_t status, std::uint8_t data1, std:
     host_.CCin().start();
     // The band follows the device; nothing goes back to it.
     remote.SuppressSend = 1;
-    geq_.change(host_.mainWindow(), {}, 3 * data2, data1);
+    geq_.setBandFromDevice(data1, 60 - data2);
     remote.SuppressSend = 0;
   }
   log_.logShort(status, data1, data2);

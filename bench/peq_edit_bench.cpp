@@ -33,7 +33,7 @@ void BM_PeqRelease(benchmark::State& state) {
   bench::Wire wire(state);
   editor.countInto(wire);
   for (auto _ : state) {
-    peq.scaleMouseDown(Qt::LeftButton, {}, 346 + static_cast<int>(n % 2), 130);
+    peq.scaleMouseRelease(Qt::LeftButton, {}, 346 + static_cast<int>(n % 2), 130);
     editor.trim(++n);
   }
   state.SetItemsProcessed(state.iterations());

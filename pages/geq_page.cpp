@@ -126,10 +126,10 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
   // The device's own band and gain moves, while "System Exclusive >
   // Recieve" is on.
   context.registry.setHandler(protocol::Received::GeqBand, [this](const protocol::ParamRef& ref, int v) {
-    if (sysExReceive->isChecked()) change(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
+    if (sysExReceive->isChecked()) setBandFromDevice(ref.offset(), v);
   });
   context.registry.setHandler(protocol::Received::GeqGain, [this](const protocol::ParamRef& ref, int v) {
-    if (sysExReceive->isChecked()) onGainDrag(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
+    if (sysExReceive->isChecked()) setGainFromDevice(ref.offset(), v);
   });
   // A full dump sets them whatever the menu says, with CCin held so that no
   // control change goes back.
@@ -137,12 +137,12 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
       protocol::Received::GeqBand,
       [this](const protocol::ParamRef& ref, int v) {
         host_.CCin().start();
-        change(host_.mainWindow(), {}, 180 - 3 * v, ref.offset());
+        setBandFromDevice(ref.offset(), v);
       },
       ControlRegistry::Origin::Dump);
   context.registry.setHandler(
       protocol::Received::GeqGain,
-      [this](const protocol::ParamRef& ref, int v) { onGainDrag(host_.mainWindow(), {}, 180 - 3 * v, ref.offset()); },
+      [this](const protocol::ParamRef& ref, int v) { setGainFromDevice(ref.offset(), v); },
       ControlRegistry::Origin::Dump);
   // The dump's stereo byte: bit 0 links the two sides.
   connect(&context.incoming, &IncomingRecords::dumpApplied, this, [this](const protocol::FullDump& dump) {
@@ -175,7 +175,7 @@ void GeqPage::buildBands(QWidget* page, ControlRegistry& registry) {
       registry.bind(fader, bands.key, i - 1);
       fader->setProperty("Tag", tag);
       connect(fader, &state::MouseShape::mouseMoved, this,
-              [this](state::MouseShape* s, state::ShiftState shift, int x, int y) { change(s, shift, x, y); });
+              [this](state::MouseShape* s, state::ShiftState shift, int x, int y) { onFaderDrag(s, shift, x, y); });
 
       auto* label = smallLabel(page, (left ? "geqllabel" : "geqrlabel") + suffix, "0,0",
                                {b + 3, left ? 1 : 228, 22, 15});
@@ -374,12 +374,6 @@ void GeqPage::drawGrid() {
   backdrop->setPicture(picture);
 }
 
-bool GeqPage::isBandFader(const QObject* sender) const {
-  auto* shape = qobject_cast<const state::MouseShape*>(sender);
-  return shape && shape->paramOffset >= kFirstBand && shape->paramOffset <= kLastBand &&
-         faders_[shape->paramOffset] == shape;
-}
-
 void GeqPage::applyBand(int offset, int v, int ownTop) {
   auto& stored = GeqValues[static_cast<std::size_t>(offset)];
   if (v == stored) return;
@@ -403,53 +397,42 @@ void GeqPage::sendControlChanges(int offset, int partner, int v, bool withPartne
   });
 }
 
-void GeqPage::change(QObject* sender, state::ShiftState shift, int X, int Y) {
-  const bool mouse = isBandFader(sender);
-  int offset = 0, partner = 0, ownTop = 0, partnerTop = 0, v = 0;
-  if (mouse) {
-    if (!(shift.left || shift.shift || shift.alt)) return;
-    if (Y <= 0 || Y >= kActiveHeight) return;
-    auto* shape = static_cast<state::MouseShape*>(sender);
-    offset = shape->paramOffset;
-    const bool left = isLeftBand(offset);
-    partner = left ? right_.offsetOf(offset - left_.offset) : left_.offsetOf(offset - right_.offset);
-    partnerTop = left ? kRightTop : kLeftTop;
-    ownTop = shape->y();
-    v = shift.shift ? kFlat : Y / 3;
-  } else {
-    offset = Y;
-    if (offset < kFirstBand || offset > kLastBand) return;
-    ownTop = isLeftBand(offset) ? kLeftTop : kRightTop;
-    // A value from outside (a control change up to 127, a damaged message)
-    // must not put the marker off its fader or a byte above 7F on the wire.
-    v = std::clamp(60 - X / 3, 0, 60);
-  }
-
-  const bool linked = mouse && stereolink->Checked();
-  applyBand(offset, v, ownTop);
-  if (linked) applyBand(partner, v, partnerTop);
-
+void GeqPage::setBandFromDevice(int offset, int value) {
+  if (offset < kFirstBand || offset > kLastBand) return;
+  // A value from outside (a control change up to 127, a damaged message)
+  // must not put the marker off its fader or a byte above 7F on the wire.
+  const int v = std::clamp(value, 0, 60);
+  applyBand(offset, v, isLeftBand(offset) ? kLeftTop : kRightTop);
   labels_[static_cast<std::size_t>(offset)]->setText(bandText(v));
-  if (linked) labels_[static_cast<std::size_t>(partner)]->setText(bandText(v));
-
-  if (!host_.CCin().isRunning() && (shift.left || shift.shift || shift.alt)) {
-    sendControlChanges(offset, partner, v, linked);
-  }
 }
 
-void GeqPage::onGainDrag(QObject* sender, state::ShiftState shift, int X, int Y) {
-  int offset = 0, x3 = 0;
-  if (sender == leftGainBar || sender == rightGainBar) {
-    if (!shift.left) return;
-    if (X <= 0 || X >= kGainBarWidth - 12) return;
-    offset = static_cast<state::MouseShape*>(sender)->paramOffset;
-    x3 = X / 3;
-  } else {
-    offset = Y;
-    if (offset != kLeftGain && offset != kRightGain) return;
-    x3 = std::clamp(X / 3, 0, 60);
-  }
+void GeqPage::onFaderDrag(state::MouseShape* fader, state::ShiftState shift, int x, int y) {
+  if (!(shift.left || shift.shift || shift.alt)) return;
+  if (y <= 0 || y >= kActiveHeight) return;
+  const int offset = fader->paramOffset;
+  const bool left = isLeftBand(offset);
+  const int partner = left ? right_.offsetOf(offset - left_.offset) : left_.offsetOf(offset - right_.offset);
+  const int v = shift.shift ? kFlat : y / 3;
+  const bool linked = stereolink->Checked();
+  applyBand(offset, v, fader->y());
+  if (linked) applyBand(partner, v, left ? kRightTop : kLeftTop);
+  labels_[static_cast<std::size_t>(offset)]->setText(bandText(v));
+  if (linked) labels_[static_cast<std::size_t>(partner)]->setText(bandText(v));
+  if (!host_.CCin().isRunning()) sendControlChanges(offset, partner, v, linked);
+}
 
+void GeqPage::setGainFromDevice(int offset, int value) {
+  if (offset != kLeftGain && offset != kRightGain) return;
+  showGain(offset, std::clamp(60 - value, 0, 60));
+}
+
+void GeqPage::onGainDrag(state::MouseShape* bar, state::ShiftState shift, int x, int) {
+  if (!shift.left) return;
+  if (x <= 0 || x >= kGainBarWidth - 12) return;
+  showGain(bar->paramOffset, x / 3);
+}
+
+void GeqPage::showGain(int offset, int x3) {
   state::PictureBox* marker = offset == kLeftGain ? leftGainMarker : rightGainMarker;
   QLabel* label = offset == kLeftGain ? leftGainText : rightGainText;
   marker->move(3 * x3 + gainBarLeft(offset), marker->y());

@@ -39,13 +39,19 @@ class GeqPage final : public QObject, public EditorPage {
   GeqPage(QWidget* page, PageContext& context);
   ~GeqPage() override;
 
-  // Band update. From a band fader's mouse move (sender = the fader, X and Y
-  // in the fader), or from code (any other sender): Y = band offset 3..64,
-  // X = 180 - 3v.
-  void change(QObject* sender, state::ShiftState shift, int X, int Y);
-  // Gain update, from a gain bar's mouse move or from code (Y = 65 or 66,
-  // X = 180 - 3v).
-  void onGainDrag(QObject* sender, state::ShiftState shift, int X, int Y);
+  // Band `offset` (3..64) set to `value` (clamped to 0..60) by the device:
+  // its dump, its parameter change or its control change. Moves the marker
+  // and the label; sends nothing.
+  void setBandFromDevice(int offset, int value);
+  // A band fader's mouse move (x, y in the fader): with the left button,
+  // Shift (0 dB) or Alt held, sets the band (and the other side's with
+  // "Stereo Link") and sends it unless incoming data holds it back.
+  void onFaderDrag(state::MouseShape* fader, state::ShiftState shift, int x, int y);
+  // Gain `offset` (kLeftGain or kRightGain) set to `value` by the device;
+  // sent back only when no incoming data holds it.
+  void setGainFromDevice(int offset, int value);
+  // A gain bar's mouse move (x in the bar), with the left button held.
+  void onGainDrag(state::MouseShape* bar, state::ShiftState shift, int x, int y);
   // Sets band Y to 0 dB (from code).
   void reset(QObject* sender, Qt::MouseButton button, state::ShiftState shift, int X, int Y);
   // "Flat": every band to 0 dB, on the screen and on the device.
@@ -65,8 +71,6 @@ class GeqPage final : public QObject, public EditorPage {
   QLabel* valueLabel(int offset) const { return labels_.at(static_cast<std::size_t>(offset)); }
   // The 62 faders in the order they were made: left 1, right 1, left 2, ...
   const std::vector<state::MouseShape*>& fadersInOrder() const { return faderOrder_; }
-  // Whether `sender` is one of the band faders.
-  bool isBandFader(const QObject* sender) const;
 
   state::PictureBox* backdrop;        // background with the grid
   state::MouseShape* leftGainBar;      // left gain bar
@@ -95,6 +99,9 @@ class GeqPage final : public QObject, public EditorPage {
   static constexpr const char* kCurveSetting = "geq/showCurve";
 
  private:
+  // Moves gain `offset`'s marker to step x3 (0..60) and sends its value
+  // unless incoming data holds it back.
+  void showGain(int offset, int x3);
   void buildBands(QWidget* page, ControlRegistry& registry);
   void buildFixedControls(QWidget* page, ControlRegistry& registry);
   bool isLeftBand(int offset) const { return offset >= left_.offset && offset < left_.offset + left_.count; }

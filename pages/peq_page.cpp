@@ -116,7 +116,7 @@ void PeqPage::buildField(QWidget* page) {
   connect(scale, &PeqScale::mouseMoved, this,
           [this](state::ShiftState shift, int x, int y) { scaleMouseMove(shift, x, y); });
   connect(scale, &PeqScale::mouseReleased, this,
-          [this](Qt::MouseButton button, state::ShiftState shift, int x, int y) { scaleMouseDown(button, shift, x, y); });
+          [this](Qt::MouseButton button, state::ShiftState shift, int x, int y) { scaleMouseRelease(button, shift, x, y); });
 
   pointerFrequencyText = addText(page, "Label19", "20.0 Hz", {15, 269, 50, 13}, Qt::AlignCenter);
   pointerGainText = addText(page, "Label23", "20.0 Hz", {15, 280, 50, 13}, Qt::AlignCenter);
@@ -457,7 +457,7 @@ void PeqPage::showCodes(int n, const state::PeqBand& band, int bandwidth) {
   setCell(9, n, QString::number(bandwidth));
 }
 
-void PeqPage::scaleMouseDown(Qt::MouseButton button, state::ShiftState, int X, int Y) {
+void PeqPage::scaleMouseRelease(Qt::MouseButton button, state::ShiftState, int X, int Y) {
   // A drag that edited the band and ends outside the rows still sends what
   // it shows: the release counts at the nearest row.
   if (button == Qt::LeftButton && dragEdited_) Y = std::clamp(Y, kScaleTopRow, kScaleBottomRow);

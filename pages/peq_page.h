@@ -39,7 +39,7 @@ class PeqPage final : public QObject, public EditorPage {
   void drawscale();
   // The field's mouse move and button release (x, y within the field).
   void scaleMouseMove(state::ShiftState shift, int X, int Y);
-  void scaleMouseDown(Qt::MouseButton button, state::ShiftState shift, int X, int Y);
+  void scaleMouseRelease(Qt::MouseButton button, state::ShiftState shift, int X, int Y);
 
   // Refreshes grid row r (1..10) from band r of the shown side and makes row
   // SelectedPeqBand the current row. Rows outside 1..10 are left alone.

@@ -201,7 +201,7 @@ struct Editor {
     pages::GeqPage& geq = window->geqPage();
     state::ShiftState left;
     left.left = true;
-    geq.change(geq.fader(offset), left, 5, 3 * v + 1);
+    geq.onFaderDrag(geq.fader(offset), left, 5, 3 * v + 1);
   }
   // Everything the pacer holds has gone out.
   bool sent() const { return window->pacedOutput().waiting() == 0; }

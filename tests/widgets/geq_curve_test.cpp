@@ -25,7 +25,7 @@ double dbAt(const QPolygonF& curve, int band, double zeroY) { return (zeroY - cu
 void drag(GeqPage& page, int offset, int v) {
   state::ShiftState shift;
   shift.left = true;
-  page.change(page.fader(offset), shift, 5, 3 * v + 1);
+  page.onFaderDrag(page.fader(offset), shift, 5, 3 * v + 1);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ void GeqCurveTest::curveFollowsAFader() {
   QCOMPARE(page.curve(1).at(column(18)).y(), 337.0);
 
   // The right band 5 from the device to -10 dB (v = 50).
-  page.change(h.f().mainWindow(), {}, 180 - 3 * 50, 38);
+  page.setBandFromDevice(38, 50);
   QVERIFY(std::abs(dbAt(page.curve(1), 5, 337) + 10.0) < 0.05);
 
   // Back to 0 dB: flat again; "Flat" flattens everything.
