@@ -34,7 +34,7 @@ void BM_BandMoveHandler(benchmark::State& state) {
   editor.countInto(wire);
   for (auto _ : state) {
     // Every move a new value: the marker, the label and a message each time.
-    geq.change(fader, left, 7, 30 + 3 * static_cast<int>(n % 2));
+    geq.onFaderDrag(fader, left, 7, 30 + 3 * static_cast<int>(n % 2));
     editor.trim(++n);
   }
   state.SetItemsProcessed(state.iterations());

@@ -202,7 +202,7 @@ void DeviceFollowerTest::incomingControlChangesAreNotEchoed() {
   QVERIFY(h.takeSent().empty());
   // An edit of the user's own afterwards is sent again.
   h.quiet();
-  geq.change(geq.fader(9), state::ShiftState{false, false, false, true}, 0, 30);
+  geq.onFaderDrag(geq.fader(9), state::ShiftState{false, false, false, true}, 0, 30);
   QCOMPARE(h.takeSysEx().size(), std::size_t(2));  // Stereo Link: both sides
 }
 

@@ -250,7 +250,7 @@ void GeqPageTest::programmaticChangeTouchesOnlyItsBand() {
   OnGeq h;
   auto& g = h.geq();
   QVERIFY(g.stereolink->Checked());
-  g.change(&h.f(), {}, 180 - 3 * 0, 40);
+  g.setBandFromDevice(40, 0);
   QCOMPARE(g.marker(40)->y(), 240);
   QCOMPARE(g.valueLabel(40)->text(), QString("15.0"));
   QCOMPARE(int(g.GeqValues[40]), 0);
@@ -258,12 +258,12 @@ void GeqPageTest::programmaticChangeTouchesOnlyItsBand() {
   QCOMPARE(g.valueLabel(9)->text(), QString("0,0"));
   // No control changes from code, even with them switched on.
   g.CCSend->setChecked(true);
-  g.change(&h.f(), {}, 180 - 3 * 60, 3);
+  g.setBandFromDevice(3, 60);
   QCOMPARE(g.marker(3)->y(), 195);
   QCOMPARE(h.takeSent(), (std::vector<Sent>{sysex(2, 40, 0), sysex(0, 40, 0), sysex(2, 3, 60), sysex(0, 3, 60)}));
   // An offset that is not a band changes nothing.
-  g.change(&h.f(), {}, 90, 65);
-  g.change(&h.f(), {}, 90, 2);
+  g.setBandFromDevice(65, 30);
+  g.setBandFromDevice(2, 30);
   QVERIFY(h.takeSent().empty());
 }
 
@@ -364,8 +364,8 @@ void GeqPageTest::gainBarsSendTheirValue() {
   QCOMPARE(g.leftGainText->text(), QString("-5.0 dB"));
   QVERIFY(h.takeSent().empty());
 
-  // From code: Y names the gain, X = 180 - 3v.
-  g.onGainDrag(&h.f(), {}, 180 - 3 * 0, 66);
+  // From the device: the gain and its value.
+  g.setGainFromDevice(66, 0);
   QCOMPARE(g.rightGainMarker->x(), 3 * 60 + 542);
   QCOMPARE(g.rightGainText->text(), QString("15.0 dB"));
 }

@@ -99,7 +99,7 @@ void SettingFilesTest::saveThenOpenRoundTrip() {
   OnDevice a;
   QVERIFY(a.f().settingFiles().hasSetting());
   // Edits after the dump: a graphic EQ band and the left delay.
-  a.f().geqPage().change(&a.f(), {}, 180 - 3 * 50, 5);
+  a.f().geqPage().setBandFromDevice(5, 50);
   a.f().delayPage().delayl->setValue(1234);
   QVERIFY(!a.takeSysEx().empty());
   a.f().settingFiles().setDialogs({nullptr, [&](const QString&) { return path; }, nullptr, nullptr, nullptr});
