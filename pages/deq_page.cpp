@@ -44,7 +44,7 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
   Deq_gain->setSingleStep(6);
   Deq_gain->setPageStep(6);
   bandGainText = addText(page, "StaticText7", "-0.0 dBu", {570, 15, 50, 17}, Qt::AlignRight | Qt::AlignVCenter);
-  DEQ_Treshold = addSlider(page, "DEQ_Treshold", {100, 45, 473, 41}, 60, 6);
+  DEQ_Threshold = addSlider(page, "DEQ_Treshold", {100, 45, 473, 41}, 60, 6);
   DEQ_Attack = addSlider(page, "DEQ_Attack", {100, 85, 473, 41}, 200, 20);
   DEQ_Release = addSlider(page, "DEQ_Release", {100, 125, 473, 41}, 255, 25);
   DEQ_Freq = addSlider(page, "DEQ_Freq", {100, 165, 473, 41}, 600, 60, 28);

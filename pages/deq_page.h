@@ -33,7 +33,7 @@ class DeqPage final : public QObject, public EditorPage {
   QTableWidget* DEQGrid;
   state::BoundSlider* Deq_gain;
   QLabel* bandGainText;  // gain of the selected band
-  state::BoundSlider* DEQ_Treshold;
+  state::BoundSlider* DEQ_Threshold;
   state::BoundSlider* DEQ_Attack;
   state::BoundSlider* DEQ_Release;
   state::BoundSlider* DEQ_Freq;
