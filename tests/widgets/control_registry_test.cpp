@@ -88,6 +88,11 @@ void ControlRegistryTest::everyControlOfTheMapThatExistsIsBound() {
   for (const auto& [key, objectName] : rows) {
     const protocol::ParamEntry* e = protocol::findByKey(key);
     QVERIFY2(e, key);
+    if (QWidget* single = h.f().findChild<QWidget*>(objectName); single && e->count > 1) {
+      // One control for the whole block: the dynamic EQ's selected band.
+      QVERIFY2(h.f().registry().control(*e, 0) == single, key);
+      continue;
+    }
     for (int i = 0; i < e->count; ++i) {
       const QString name = e->count > 1 ? objectName + QString::number(i) : QString(objectName);
       QWidget* w = h.f().findChild<QWidget*>(name);
