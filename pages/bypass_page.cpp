@@ -117,7 +117,7 @@ void BypassPage::allBypass(int index, QObject* sender) {
   }
   if (sender != channel.box) return;
   const bool all = channel.box->isChecked();
-  send(index == 0 ? "allbypassedl" : "allbypassedr", 0, all);
+  send(index == 0 ? "bypass.left.all" : "bypass.right.all", 0, all);
   for (int k = channel.first; k < channel.first + 6; ++k) {
     showModule(k);
     image(k)->setEnabled(!all);
