@@ -45,7 +45,7 @@ class CheckImageClickTest : public QObject {
 
 namespace {
 void imageRows() {
-  QTest::addColumn<bool>("trueResponceImage");
+  QTest::addColumn<bool>("trueResponseImage");
   QTest::newRow("True Responce") << true;
   QTest::newRow("Stereo Link") << false;
 }
