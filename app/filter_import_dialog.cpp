@@ -270,7 +270,7 @@ bool FilterImportDialog::apply() {
     if (chosen != Both && static_cast<int>(side) != static_cast<int>(chosen)) continue;
     const auto& names = kFields[side == state::Side::Left ? 0 : 1];
     auto send = [&](int field, int n, int value) {
-      form_.sendParam(protocol::ParamRef{&pages::ControlRegistry::entry(names[field]), n - 1}, value);
+      form_.send(protocol::ParamRef{&pages::ControlRegistry::entry(names[field]), n - 1}, value, form_.side());
     };
     for (int n = 1; n <= kMaxBands; ++n) {
       state::PeqBand& band = *tables.side(side).band(n);

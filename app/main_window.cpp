@@ -209,15 +209,16 @@ QString MainWindow::applicationTitle() { return QGuiApplication::applicationDisp
 
 // ---------------------------------------------------------------- sending
 
-void MainWindow::sendsysex() {
+void MainWindow::send(const protocol::ParamChangeRecord& change) {
+  lastValueByte_ = change.value;
   const bool heldBack = sysexin_->isRunning() || remoteState_.SuppressSend;
   // Every change a handler makes, sent or not, so undo knows the value each
   // address had before the user's next edit.
-  if (undo_) undo_->noteChange(paramChange_, !heldBack);
+  if (undo_) undo_->noteChange(change, !heldBack);
   if (heldBack) return;
   // The user's edit: the current setting follows it.
-  settingFiles_->noteSent(paramChange_);
-  SendToOutputs(protocol::paramChangeText(remoteState_.DeviceId, paramChange_));
+  settingFiles_->noteSent(change);
+  SendToOutputs(protocol::paramChangeText(remoteState_.DeviceId, change));
 }
 
 // ---------------------------------------------------------------- units
@@ -263,7 +264,7 @@ void MainWindow::sideShownClick() {
   const int side = sideShown->ItemIndex();
   if (side < 0) return;
   channelMode_.setShownSide(side);
-  sendParam(*registry_.parameterOf(sideShown), side);
+  send(*registry_.parameterOf(sideShown), side, side_);
 }
 
 // ---------------------------------------------------------------- window events

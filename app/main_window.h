@@ -86,9 +86,12 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   ~MainWindow() override;
 
   // ---- EditorHost
-  protocol::ParamChangeRecord& ParamChange() override { return paramChange_; }
+  using pages::EditorHost::send;
+  void send(const protocol::ParamChangeRecord& change) override;
+  protocol::Side side() const override { return side_; }
+  void setSide(protocol::Side side) override { side_ = side; }
+  std::uint8_t lastValueByte() const override { return lastValueByte_; }
   state::RemoteStateRecord& RemoteState() override { return remoteState_; }
-  void sendsysex() override;
   void forEachCheckedOutput(const std::function<void(int port)>& send) override { outgoing_->forEachChecked(send); }
   void sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
     outgoing_->sendShort(port, status, data1, data2);
@@ -220,7 +223,8 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
 
   std::unique_ptr<midi::MidiInputs> midiInput_;
   std::unique_ptr<midi::MidiOutputs> midiOutput_;
-  protocol::ParamChangeRecord paramChange_;
+  protocol::Side side_ = protocol::Side::DualMono;
+  std::uint8_t lastValueByte_ = 0;
   state::RemoteStateRecord remoteState_;
 
   state::EventTimer* sysexin_;

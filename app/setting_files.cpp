@@ -61,8 +61,8 @@ void SettingFiles::takeDump(std::span<const std::uint8_t> message) {
 
 void SettingFiles::noteSent(const protocol::ParamChangeRecord& change) {
   if (setting_.empty()) return;
-  protocol::applyChangeToDump(setting_, change.Module, change.Offset, change.Value,
-                              change.Len == 2 ? change.Value2 : 0);
+  protocol::applyChangeToDump(setting_, change.module, change.offset, change.value,
+                              change.length == 2 ? change.value2 : 0);
 }
 
 bool SettingFiles::openSetting() {
@@ -100,18 +100,18 @@ bool SettingFiles::sendSettingToDevice() {
     dialog->setValue(done);
     return !dialog->wasCanceled();
   };
-  // The side byte as the editor's own edits carry it now.
-  protocol::ParamChangeRecord change = form_.ParamChange();
   checking_ = false;
   for (int k = 0; k < total; ++k) {
     if (!proceed(k)) return false;
     const SentValue& s = values[static_cast<std::size_t>(k)];
     const protocol::ValueBytes bytes = protocol::encode(*s.ref.entry, s.value);
-    change.Module = s.ref.module();
-    change.Offset = s.ref.offset();
-    change.Value = bytes.first();
-    change.Len = bytes.length;
-    change.Value2 = bytes.length == 2 ? bytes.second() : 0;
+    // The side byte as the editor's own edits carry it now.
+    const protocol::ParamChangeRecord change{.module = s.ref.module(),
+                                             .side = form_.side(),
+                                             .offset = s.ref.offset(),
+                                             .length = bytes.length,
+                                             .value = bytes.first(),
+                                             .value2 = bytes.length == 2 ? bytes.second() : std::uint8_t{0}};
     form_.SendToOutputs(protocol::paramChangeText(form_.RemoteState().DeviceId, change));
   }
   proceed(total);

@@ -21,8 +21,8 @@ bool same(const protocol::ValueBytes& a, const protocol::ValueBytes& b) {
 
 protocol::ValueBytes bytesOf(const protocol::ParamChangeRecord& change) {
   protocol::ValueBytes v;
-  v.bytes = {change.Value, change.Len == 2 ? change.Value2 : std::uint8_t{0}};
-  v.length = change.Len == 2 ? 2 : 1;
+  v.bytes = {change.value, change.length == 2 ? change.value2 : std::uint8_t{0}};
+  v.length = change.length == 2 ? 2 : 1;
   return v;
 }
 
@@ -120,7 +120,7 @@ std::optional<protocol::ValueBytes> UndoHistory::known(std::uint8_t module, std:
 }
 
 void UndoHistory::noteChange(const protocol::ParamChangeRecord& change, bool sent) {
-  const Key key{change.Module, change.Offset};
+  const Key key{change.module, change.offset};
   const protocol::ValueBytes now = bytesOf(change);
   const std::optional<protocol::ValueBytes> before = known(key.first, key.second);
   values_[key] = now;
@@ -233,8 +233,7 @@ void UndoHistory::replay(const std::vector<Change>& changes, bool undo) {
   for (const Change& c : changes) {
     if (undo && !c.before) continue;
     const protocol::ValueBytes& v = undo ? *c.before : c.after;
-    host_.sendParam(c.module, c.offset, v.first(),
-                    v.length == 2 ? std::optional<std::uint8_t>(v.second()) : std::nullopt);
+    host_.send(c.module, c.offset, v, host_.side());
   }
 }
 

@@ -85,7 +85,7 @@ void BypassPage::setBypassed(int k, bool on) {
 }
 
 void BypassPage::send(const char* block, int index, bool value) {
-  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry(block), index}, value ? 1 : 0);
+  context_.host.send(protocol::ParamRef{&ControlRegistry::entry(block), index}, value ? 1 : 0, context_.host.side());
 }
 
 void BypassPage::bypassone(int k) {

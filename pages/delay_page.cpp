@@ -140,7 +140,7 @@ bool DelayPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DelayPage::send(QWidget* control, int value) {
-  if (const auto ref = context_.registry.parameterOf(control)) context_.host.sendParam(*ref, value);
+  if (const auto ref = context_.registry.parameterOf(control)) context_.host.send(*ref, value, context_.host.side());
 }
 
 template <typename F>

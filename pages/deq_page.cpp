@@ -128,7 +128,8 @@ void DeqPage::Deq_gainChange() {
   state::DeqBand* band = bands_.selectedDeqBand();
   if (!band) return;
   band->mgain = static_cast<std::uint8_t>(60 - position);
-  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("deq.band.gain"), bands_.SelectedDeqBand}, position);
+  context_.host.send(protocol::ParamRef{&ControlRegistry::entry("deq.band.gain"), bands_.SelectedDeqBand}, position,
+                     context_.host.side());
   updateDEQrow(bands_.SelectedDeqBand, true);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the editor pages need from the main window: the pending parameter
-// change and its sender, the connection variables, the traffic guards and
+// What the editor pages need from the main window: sending parameter
+// changes, the connection variables, the traffic guards and
 // the ticked output ports.
 
 #include <cstdint>
@@ -22,30 +22,34 @@ class EditorHost {
  public:
   virtual ~EditorHost() = default;
 
-  virtual protocol::ParamChangeRecord& ParamChange() = 0;
   virtual state::RemoteStateRecord& RemoteState() = 0;
-  // Sends ParamChange to every ticked output, unless an incoming SysEx
-  // arrived less than 100 ms ago or sending is suppressed.
-  virtual void sendsysex() = 0;
+  // Sends one parameter change to every ticked output, unless an incoming
+  // SysEx arrived less than 100 ms ago or sending is suppressed. Undo and
+  // the current setting follow every change a handler makes.
+  virtual void send(const protocol::ParamChangeRecord& change) = 0;
+  // The side byte the editor's edits carry now: the channel mode the I/O
+  // page last set.
+  virtual protocol::Side side() const = 0;
+  virtual void setSide(protocol::Side side) = 0;
+  // The value byte of the last change handed to send(): a choice with
+  // nothing selected sends it again.
+  virtual std::uint8_t lastValueByte() const = 0;
 
-  // Fills ParamChange with one value byte (length 1, Value2 kept) or two
-  // (length 2) and sends it.
-  void sendParam(std::uint8_t module, std::uint8_t offset, std::uint8_t value,
-                 std::optional<std::uint8_t> value2 = std::nullopt) {
-    protocol::ParamChangeRecord& change = ParamChange();
-    change.Module = module;
-    change.Offset = offset;
-    change.Value = value;
-    change.Len = value2 ? 2 : 1;
-    if (value2) change.Value2 = *value2;
-    sendsysex();
+  // One or two value bytes at an address.
+  void send(std::uint8_t module, std::uint8_t offset, const protocol::ValueBytes& value, protocol::Side side) {
+    send(protocol::ParamChangeRecord{.module = module,
+                                     .side = side,
+                                     .offset = offset,
+                                     .length = value.length,
+                                     .value = value.first(),
+                                     .value2 = value.length == 2 ? value.second() : std::uint8_t{0}});
   }
-  // Sends a control value of a map parameter, encoded by the map.
-  void sendParam(const protocol::ParamRef& ref, int controlValue) {
-    const protocol::ValueBytes v = protocol::encode(*ref.entry, controlValue);
-    sendParam(ref.module(), ref.offset(), v.first(),
-              v.length == 2 ? std::optional<std::uint8_t>(v.second()) : std::nullopt);
+  // A control value of a map parameter, encoded by the map.
+  void send(const protocol::ParamRef& ref, int controlValue, protocol::Side side) {
+    send(ref.module(), ref.offset(), protocol::encode(*ref.entry, controlValue), side);
   }
+  // One value byte at an address.
+  static protocol::ValueBytes oneByte(std::uint8_t value) { return protocol::ValueBytes{{value, 0}, 1}; }
 
   // Runs `send` for every ticked output port, highest index first. A port
   // whose send fails does not stop the others; the first error is shown to

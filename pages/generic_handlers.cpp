@@ -34,26 +34,23 @@ void GenericHandlers::choiceClick(QObject* sender) {
   if (!select) return;
   const auto ref = protocol::findParameter(select->paramModule, select->paramOffset);
   if (!ref || !ref->entry->sent) return;
-  protocol::ParamChangeRecord& change = host_.ParamChange();
   const int index = select->ItemIndex();
   // With nothing selected the value byte keeps what it held.
-  const protocol::ValueBytes v = protocol::encode(*ref->entry, index >= 0 ? index : change.Value);
-  change.Value = v.first();
-  change.Module = select->paramModule;
-  change.Offset = select->paramOffset;
+  protocol::ValueBytes value = protocol::encode(*ref->entry, index >= 0 ? index : host_.lastValueByte());
+  std::uint8_t module = select->paramModule;
 
   if (ref->entry->encoding == protocol::Encoding::ScreenPage && menuScreen_ && menuScreen_->ItemIndex() >= 0) {
     // The screen page goes to the module of the menu screen chosen.
-    change.Module = static_cast<std::uint8_t>(menuScreen_->ItemIndex());
+    module = static_cast<std::uint8_t>(menuScreen_->ItemIndex());
   } else if (select == clksource_) {
     // The clock source can only be chosen with the main input; WClck and
     // the word-clock option go together.
     if (input_) clksource_->setEnabled(input_->ItemIndex() == 0);
-    if (wordclock_) wordclock_->setChecked(change.Value == kWordClockItem);
+    if (wordclock_) wordclock_->setChecked(value.first() == kWordClockItem);
   }
 
-  change.Len = select->pairFlag == 0 ? 1 : 2;
-  host_.sendsysex();
+  value.length = select->pairFlag == 0 ? 1 : 2;
+  host_.send(module, select->paramOffset, value, host_.side());
 }
 
 void GenericHandlers::checkBoxClick(QObject* sender) {
@@ -61,12 +58,9 @@ void GenericHandlers::checkBoxClick(QObject* sender) {
   if (!box) return;
   const auto ref = protocol::findParameter(box->paramModule, box->paramOffset);
   if (!ref || !ref->entry->sent) return;
-  protocol::ParamChangeRecord& change = host_.ParamChange();
-  change.Value = protocol::encode(*ref->entry, box->isChecked()).first();
-  change.Module = box->paramModule;
-  change.Offset = box->paramOffset;
-  change.Len = box->pairFlag == 0 ? 1 : 2;
-  host_.sendsysex();
+  protocol::ValueBytes value = protocol::encode(*ref->entry, box->isChecked());
+  value.length = box->pairFlag == 0 ? 1 : 2;
+  host_.send(box->paramModule, box->paramOffset, value, host_.side());
 }
 
 void GenericHandlers::wordclockClick(QObject* sender) {

@@ -379,7 +379,7 @@ void GeqPage::applyBand(int offset, int v, int ownTop) {
   if (v == stored) return;
   state::PictureBox* m = markers_[static_cast<std::size_t>(offset)];
   m->move(m->x(), 3 * v + ownTop);
-  if (SESend->isChecked()) host_.sendParam(left_.module, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(v));
+  if (SESend->isChecked()) host_.send(left_.module, static_cast<std::uint8_t>(offset), EditorHost::oneByte(static_cast<std::uint8_t>(v)), host_.side());
   stored = static_cast<std::uint8_t>(v);
   if (showCurve->isChecked()) curveView_->update();
 }
@@ -440,7 +440,8 @@ void GeqPage::showGain(int offset, int x3) {
 
   if (!host_.CCin().isRunning()) {
     host_.ccout().start();
-    host_.sendParam(leftGain_.module, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(60 - x3));
+    host_.send(leftGain_.module, static_cast<std::uint8_t>(offset), EditorHost::oneByte(static_cast<std::uint8_t>(60 - x3)),
+               host_.side());
   }
 }
 
@@ -466,7 +467,7 @@ void GeqPage::testClick() {
     auto& stored = GeqValues[static_cast<std::size_t>(offset)];
     if (stored == kFlat) continue;
     stored = kFlat;
-    if (SESend->isChecked()) host_.sendParam(left_.module, static_cast<std::uint8_t>(offset), kFlat);
+    if (SESend->isChecked()) host_.send(left_.module, static_cast<std::uint8_t>(offset), EditorHost::oneByte(kFlat), host_.side());
   }
   curveView_->update();
 }
@@ -475,7 +476,8 @@ void GeqPage::trueResponseClick() {
   if (host_.Sysexin().isRunning()) return;
   trueResponse->setChecked(!trueResponse->Checked());
   curveView_->update();
-  host_.sendParam(trueResponse->paramModule, trueResponse->paramOffset, trueResponse->Checked() ? 1 : 0);
+  host_.send(trueResponse->paramModule, trueResponse->paramOffset, EditorHost::oneByte(trueResponse->Checked() ? 1 : 0),
+             host_.side());
 }
 
 void GeqPage::stereolinkClick() { stereolink->setChecked(!stereolink->Checked()); }

@@ -73,7 +73,7 @@ void IoPage::ModeClick() {
   const bool stereo = item == state::ChannelMode::Stereo;
   // The side byte goes first, so that whatever follows the mode change
   // (the "show" selector's message in Dual Mono) already carries it.
-  context_.host.ParamChange().Side = stereo ? 1 : 0;
+  context_.host.setSide(stereo ? protocol::Side::Stereo : protocol::Side::DualMono);
   context_.channelMode.setMode(stereo ? state::ChannelMode::Stereo : state::ChannelMode::DualMono);
 }
 
@@ -81,13 +81,13 @@ void IoPage::inputClick() {
   const int item = input->ItemIndex();
   clksource->setEnabled(item == 0);
   if (item < 0) return;
-  if (const auto ref = context_.registry.parameterOf(input)) context_.host.sendParam(*ref, item);
+  if (const auto ref = context_.registry.parameterOf(input)) context_.host.send(*ref, item, context_.host.side());
 }
 
 void IoPage::gainChange() {
   const int p = gain->value();
   gainText->setText(state::fixedText((p - 30) / 2.0, 1) + " dB");
-  if (const auto ref = context_.registry.parameterOf(gain)) context_.host.sendParam(*ref, p);
+  if (const auto ref = context_.registry.parameterOf(gain)) context_.host.send(*ref, p, context_.host.side());
 }
 
 }  // namespace pages

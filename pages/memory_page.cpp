@@ -139,7 +139,7 @@ void MemoryPage::presetLineClick() {
   if (row < 0) return;
   // A doubled ampersand shows as one.
   loadPresetButton->setText("Load Preset " + presetmemory->item(row)->text().replace("&", "&&"));
-  context_.host.sendParam(*context_.registry.parameterOf(presetmemory), presetNumber(row));
+  context_.host.send(*context_.registry.parameterOf(presetmemory), presetNumber(row), context_.host.side());
 }
 
 void MemoryPage::presetmemoryClick() {

@@ -296,7 +296,7 @@ void PeqPage::updateallClick() {
 void PeqPage::sendField(state::Side side, Field field, int band, int value) {
   const protocol::ParamEntry* entry =
       fields_[side == state::Side::Left ? 0u : 1u][static_cast<std::size_t>(field)];
-  context_.host.sendParam(protocol::ParamRef{entry, band - 1}, value);
+  context_.host.send(protocol::ParamRef{entry, band - 1}, value, context_.host.side());
 }
 
 void PeqPage::applyIncoming(const protocol::ParamRef& ref, int value) {
@@ -487,20 +487,20 @@ void PeqPage::scaleMouseRelease(Qt::MouseButton button, state::ShiftState, int X
 void PeqPage::fbdsensitivityChange() {
   const int position = fbdsensitivity->value();
   fbdSensitivityText->setText(generalText(position * -0.1) + " dB");
-  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbd.sensitivity"), 0}, position);
+  context_.host.send(protocol::ParamRef{&ControlRegistry::entry("fbd.sensitivity"), 0}, position, context_.host.side());
 }
 
 void PeqPage::fbdThresholdChanged() {
   const int position = fbdThreshold->value();
   const QString value = position <= 60 ? generalText((position - 30) * -0.5) : QString::number(45 - position);
   fbdThresholdText->setText(value + " dB");
-  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbd.threshold"), 0}, position);
+  context_.host.send(protocol::ParamRef{&ControlRegistry::entry("fbd.threshold"), 0}, position, context_.host.side());
 }
 
 void PeqPage::fbdmaxdepthChange() {
   const int position = fbdmaxdepth->value();
   fbdMaxDepthText->setText(QString::number(45 - position) + " dB");
-  context_.host.sendParam(protocol::ParamRef{&ControlRegistry::entry("fbd.maxDepth"), 0}, position);
+  context_.host.send(protocol::ParamRef{&ControlRegistry::entry("fbd.maxDepth"), 0}, position, context_.host.side());
 }
 
 }  // namespace pages

@@ -116,7 +116,7 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
 }
 
 void RtaPage::send(QWidget* control, int value) {
-  if (const auto ref = context_.registry.parameterOf(control)) context_.host.sendParam(*ref, value);
+  if (const auto ref = context_.registry.parameterOf(control)) context_.host.send(*ref, value, context_.host.side());
 }
 
 void RtaPage::linesense() {

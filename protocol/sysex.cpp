@@ -14,15 +14,14 @@ std::string dataRequestText(std::uint8_t deviceId, std::uint8_t memory) {
 
 std::string screenDumpRequestText(std::uint8_t deviceId) { return "F0002032" + hexByte(deviceId) + "1276F7"; }
 
-std::string paramChangeText(std::uint8_t deviceId, ParamChangeRecord& change) {
-  if (change.Side != 1) change.Side = 0;
+std::string paramChangeText(std::uint8_t deviceId, const ParamChangeRecord& change) {
   std::string text = "F0002032" + hexByte(deviceId) + "12" + "22";
-  text += hexByte(change.Module);
-  text += hexByte(change.Side);
-  text += hexByte(change.Offset);
-  text += hexByte(change.Len);
-  text += hexByte(change.Value);
-  if (change.Len == 2) text += hexByte(change.Value2);
+  text += hexByte(change.module);
+  text += hexByte(change.side == Side::Stereo ? 1 : 0);
+  text += hexByte(change.offset);
+  text += hexByte(change.length);
+  text += hexByte(change.value);
+  if (change.length == 2) text += hexByte(change.value2);
   text += "F7";
   return text;
 }

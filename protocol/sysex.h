@@ -25,15 +25,18 @@ enum Function : std::uint8_t {
   kScreenDumpRequest = 0x76,
 };
 
-// The one pending outgoing parameter change. Callers set the fields they
-// need; the others keep their last values.
+// The side byte of a parameter change: 1 while the device runs its two
+// channels linked (stereo), 0 in dual mono.
+enum class Side : std::uint8_t { DualMono = 0, Stereo = 1 };
+
+// One outgoing parameter change.
 struct ParamChangeRecord {
-  std::uint8_t Module = 0;
-  std::uint8_t Side = 0;    // 1 stereo, 0 dual mono
-  std::uint8_t Offset = 0;
-  std::uint8_t Len = 0;     // 1, or 2 when Value2 goes too
-  std::uint8_t Value = 0;
-  std::uint8_t Value2 = 0;
+  std::uint8_t module = 0;
+  Side side = Side::DualMono;
+  std::uint8_t offset = 0;
+  std::uint8_t length = 1;  // 1, or 2 when value2 goes too
+  std::uint8_t value = 0;
+  std::uint8_t value2 = 0;
 };
 
 // "F00020327f1201F7": to every device, whatever its device byte.
@@ -41,9 +44,9 @@ std::string identifyRequestText();
 // Data request for memory 00 (the current setting) or a preset number.
 std::string dataRequestText(std::uint8_t deviceId, std::uint8_t memory);
 std::string screenDumpRequestText(std::uint8_t deviceId);
-// Parameter change; a Side other than 1 is written back as 0 first. The
-// second value goes only with Len 2; values are sent as they are.
-std::string paramChangeText(std::uint8_t deviceId, ParamChangeRecord& change);
+// Parameter change; any side but Stereo goes out as 0. The second value goes
+// only with length 2; values are sent as they are.
+std::string paramChangeText(std::uint8_t deviceId, const ParamChangeRecord& change);
 
 // Whether bytes 1..3 and 5 are the DEQ2496's (the message has at least 7
 // bytes). Another maker's or model's message is logged but not acted on.

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     write(dir, "fuzz_decoders", names[k], all[k]);
   }
 
-  protocol::ParamChangeRecord record{5, 1, 11, 2, 117, 24};
+  protocol::ParamChangeRecord record{5, protocol::Side::Stereo, 11, 2, 117, 24};
   write(dir, "fuzz_hex_to_stream", "identify-request", text(protocol::identifyRequestText()));
   write(dir, "fuzz_hex_to_stream", "data-request", text(protocol::dataRequestText(0x13, 0)));
   write(dir, "fuzz_hex_to_stream", "change", text(protocol::paramChangeText(0x13, record)));

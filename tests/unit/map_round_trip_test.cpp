@@ -15,13 +15,13 @@ using namespace protocol;
 
 std::vector<std::uint8_t> changeMessage(const ParamRef& ref, int value) {
   ParamChangeRecord change;
-  change.Module = ref.module();
-  change.Offset = ref.offset();
-  change.Side = 1;
+  change.module = ref.module();
+  change.offset = ref.offset();
+  change.side = Side::Stereo;
   const ValueBytes v = encode(*ref.entry, value);
-  change.Value = v.first();
-  change.Value2 = v.second();
-  change.Len = v.length;
+  change.value = v.first();
+  change.value2 = v.second();
+  change.length = v.length;
   const std::string hex = paramChangeText(0x00, change);
   std::vector<std::uint8_t> bytes;
   for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {

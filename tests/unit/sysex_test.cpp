@@ -9,6 +9,7 @@ namespace {
 using midi::Bytes;
 using midi::HexToStream;
 using protocol::ParamChangeRecord;
+using protocol::Side;
 
 TEST(Templates, IdentifyRequestIsFixedText) {
   EXPECT_EQ(protocol::identifyRequestText(), "F00020327f1201F7");
@@ -22,29 +23,29 @@ TEST(Templates, DataAndScreenDumpRequestsCarryTheDeviceByte) {
 }
 
 TEST(Templates, ParamChangeOneValue) {
-  ParamChangeRecord c{.Module = 0x05, .Side = 0x00, .Offset = 0x11, .Len = 1, .Value = 0x2A, .Value2 = 0x7F};
+  ParamChangeRecord c{.module = 0x05, .side = Side::DualMono, .offset = 0x11, .length = 1, .value = 0x2A, .value2 = 0x7F};
   const std::string text = protocol::paramChangeText(0x00, c);
-  EXPECT_EQ(text, "F0002032001222050011012AF7");  // the stale Value2 is not sent
+  EXPECT_EQ(text, "F0002032001222050011012AF7");  // a second value is not sent with length 1
   EXPECT_EQ(HexToStream(text).size(), 13u);
 }
 
 TEST(Templates, ParamChangeTwoValues) {
-  ParamChangeRecord c{.Module = 0x05, .Side = 0x01, .Offset = 0x0B, .Len = 2, .Value = 117, .Value2 = 0x7F};
+  ParamChangeRecord c{.module = 0x05, .side = Side::Stereo, .offset = 0x0B, .length = 2, .value = 117, .value2 = 0x7F};
   const Bytes bytes = HexToStream(protocol::paramChangeText(0x42, c));
   EXPECT_EQ(bytes, (Bytes{0xF0, 0x00, 0x20, 0x32, 0x42, 0x12, 0x22, 0x05, 0x01, 0x0B, 0x02, 117, 0x7F, 0xF7}));
 }
 
-TEST(Templates, SideOtherThanOneIsSentAndKeptAsZero) {
-  ParamChangeRecord c{.Module = 0, .Side = 5, .Offset = 3, .Len = 1, .Value = 30};
+TEST(Templates, AnySideButStereoIsSentAsZero) {
+  ParamChangeRecord c{.module = 0, .side = Side{5}, .offset = 3, .length = 1, .value = 30};
   EXPECT_EQ(HexToStream(protocol::paramChangeText(0, c))[8], 0x00);
-  EXPECT_EQ(c.Side, 0);
-  c.Side = 1;
+  c.side = Side::DualMono;
+  EXPECT_EQ(HexToStream(protocol::paramChangeText(0, c))[8], 0x00);
+  c.side = Side::Stereo;
   EXPECT_EQ(HexToStream(protocol::paramChangeText(0, c))[8], 0x01);
-  EXPECT_EQ(c.Side, 1);
 }
 
 TEST(Templates, ValuesAreSentUnchanged) {
-  ParamChangeRecord c{.Module = 0xFF, .Side = 0, .Offset = 0x80, .Len = 1, .Value = 0xC8};
+  ParamChangeRecord c{.module = 0xFF, .side = Side::DualMono, .offset = 0x80, .length = 1, .value = 0xC8};
   EXPECT_EQ(protocol::paramChangeText(0, c), "F0002032001222FF008001C8F7");
 }
 

@@ -13,7 +13,7 @@ using midi::HexToStream;
 
 Bytes paramChange(std::uint8_t id, std::uint8_t module, std::uint8_t offset, std::uint8_t len, std::uint8_t v,
                   std::uint8_t v2 = 0) {
-  protocol::ParamChangeRecord c{.Module = module, .Side = 1, .Offset = offset, .Len = len, .Value = v, .Value2 = v2};
+  protocol::ParamChangeRecord c{.module = module, .side = protocol::Side::Stereo, .offset = offset, .length = len, .value = v, .value2 = v2};
   return HexToStream(protocol::paramChangeText(id, c));
 }
 

@@ -24,7 +24,7 @@ std::string nameIn(const Bytes& dump) {
 }
 
 Bytes paramChange(std::uint8_t id, std::uint8_t module, std::uint8_t offset, std::uint8_t value) {
-  protocol::ParamChangeRecord c{.Module = module, .Side = 1, .Offset = offset, .Len = 1, .Value = value, .Value2 = 0};
+  protocol::ParamChangeRecord c{.module = module, .side = protocol::Side::Stereo, .offset = offset, .length = 1, .value = value, .value2 = 0};
   return HexToStream(protocol::paramChangeText(id, c));
 }
 

@@ -173,7 +173,6 @@ void BoundControlsTest::selectsSendTheirItemIndex() {
   Connected h;
   auto* select = h.f().findChild<state::ChoiceGroup*>(control);
   QVERIFY(select);
-  h.f().ParamChange().Value2 = 0x55;  // a stale second value is not sent
   if (h.f().pageTabs->isTabVisible(h.f().pageTabs->indexOf(select->parentWidget()))) {
     h.click(select, item);
   } else {

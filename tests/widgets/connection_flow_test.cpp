@@ -375,10 +375,10 @@ void ConnectionFlowTest::parameterChangesWaitForTheReceiveGuard() {
   h.tickOutput(0);
   h.quiet();
   h.takeSent();
-  auto& change = h.f().ParamChange();
-  change = {.Module = 5, .Side = 0, .Offset = 0x11, .Len = 1, .Value = 0x2A, .Value2 = 0x7F};
+  const protocol::ParamChangeRecord change{
+      .module = 5, .side = protocol::Side::DualMono, .offset = 0x11, .length = 1, .value = 0x2A, .value2 = 0x7F};
   h.f().logging->setChecked(true);
-  h.f().sendsysex();
+  h.f().send(change);
   QCOMPARE(h.takeSysEx(), std::vector<Bytes>{HexToStream("F0002032001222050011012AF7")});
   QCOMPARE(h.f().logLines().first(), QString(" --> Out 0 F0002032001222050011012AF7"));
 
@@ -386,15 +386,15 @@ void ConnectionFlowTest::parameterChangesWaitForTheReceiveGuard() {
   // first one started runs out.
   for (int k = 0; k < 3; ++k) {
     h.receive(0, message({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x7E, 0xF7}));
-    h.f().sendsysex();
+    h.f().send(change);
   }
   QVERIFY(h.takeSent().empty());
   h.f().Sysexin().elapse();
-  h.f().sendsysex();
+  h.f().send(change);
   QCOMPARE(h.takeSysEx().size(), std::size_t(1));
 
   h.f().RemoteState().SuppressSend = 1;
-  h.f().sendsysex();
+  h.f().send(change);
   QVERIFY(h.takeSent().empty());
 }
 

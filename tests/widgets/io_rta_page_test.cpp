@@ -261,7 +261,7 @@ void IoRtaPageTest::modeSwitchesTheWindow() {
   QCOMPARE(h.anEdit(), change(5, 1, 8, 2));
   h.f().rtaPage().levelmax->setValue(3);
   QCOMPARE(h.takeSysEx(), Changes{change(9, 1, 2, 3)});
-  QCOMPARE(int(h.f().ParamChange().Side), 1);
+  QCOMPARE(h.f().side(), protocol::Side::Stereo);
 
   // Back to Dual Mono from code, as a dump reports it: the same switch.
   io.Mode->setItemIndex(1);

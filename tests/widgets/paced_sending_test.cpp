@@ -20,11 +20,10 @@ namespace {
 
 std::string paramText(std::uint8_t offset, std::uint8_t value) {
   protocol::ParamChangeRecord change;
-  change.Module = 2;
-  change.Side = 0;
-  change.Offset = offset;
-  change.Len = 1;
-  change.Value = value;
+  change.module = 2;
+    change.offset = offset;
+  change.length = 1;
+  change.value = value;
   return protocol::paramChangeText(0x00, change);
 }
 
