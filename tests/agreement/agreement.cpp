@@ -70,6 +70,8 @@ class PluggableDevice final : public midi::MidiService, private midi::InputSink 
   int recalls() const { return recalls_; }
   // Data requests (for the current setting or a preset).
   int requests() const { return requests_; }
+  // Every SysEx message that reached it.
+  int received() const { return received_; }
 
   // An edit on the device's panel, reported as the device reports it.
   void panelEdit(std::uint8_t module, std::uint8_t offset, std::span<const std::uint8_t> values, bool reported = true) {
@@ -106,7 +108,13 @@ class PluggableDevice final : public midi::MidiService, private midi::InputSink 
   }
   midi::MidiResult sendLong(midi::Handle handle, std::span<const std::uint8_t> bytes) override {
     if (!plugged_) return midi::kErrNotReady;
+    if (qEnvironmentVariableIsSet("QUORVANE_AGREEMENT_TRACE")) {
+      std::string hex;
+      for (std::uint8_t b : bytes) hex += QString::asprintf("%02X ", b).toStdString();
+      std::printf("    to the device: %s\n", hex.c_str());
+    }
     if (bytes.size() > 7 && bytes[6] == 0x60) ++requests_;
+    ++received_;
     return inner_.sendLong(handle, bytes);
   }
   std::optional<std::string> errorText(midi::MidiResult code) override { return midi::standardErrorText(code); }
@@ -121,6 +129,7 @@ class PluggableDevice final : public midi::MidiService, private midi::InputSink 
   bool listed_ = true;
   int recalls_ = 0;
   int requests_ = 0;
+  int received_ = 0;
 };
 
 // ---------------------------------------------------------------- steps
@@ -318,10 +327,12 @@ class World {
   }
 
   app::MainWindow& f() { return *form_; }
+  int messagesToDevice() const { return dev_->received(); }
   device::VirtualDeq2496& device() { return dev_->device(); }
 
-  // Runs one step and lets what it started run out. False for a step the
-  // window cannot take now (it is skipped, as a user could not make it).
+  // Runs one step and lets what it started run out. A step the window
+  // cannot take now (a control hidden or disabled) does nothing, as a user
+  // could not make it.
   void perform(const Step& s);
   // The views compared after step `last`: every check that fails, once
   // (only check `only`, when set).
@@ -398,6 +409,7 @@ class World {
     if (file.open(QIODevice::WriteOnly)) file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
   }
   void choosePreset(QComboBox* box, int line);
+  void performStep(const Step& s);
 
   midi::CompositeService service_;
   PluggableDevice* dev_ = nullptr;
@@ -477,7 +489,23 @@ void World::choosePreset(QComboBox* box, int line) {
   if (view->isVisible()) box->hidePopup();
 }
 
+// Steps that must leave the device's setting as it is: they choose, show or
+// read, but edit nothing.
+bool readsOnly(const std::string& kind) {
+  static const std::set<std::string> kinds = {"peqRow", "page", "meters", "getValues", "showPreset", "presetWheel",
+                                              "presetKey", "unplug", "replug", "dump", "openSetting", "mode"};
+  return kinds.count(kind) > 0;
+}
+
 void World::perform(const Step& s) {
+  const Bytes before = device().fullDump();
+  performStep(s);
+  if (readsOnly(s.kind) && !pending_ && device().fullDump() != before) {
+    pending_ = {"the device's setting stays as it is after " + s.kind, "its dump changed after " + s.text()};
+  }
+}
+
+void World::performStep(const Step& s) {
   const std::string& k = s.kind;
   auto& geq = form_->geqPage();
   auto& peq = form_->peqPage();
@@ -899,7 +927,7 @@ bool heldBack(const Options& options, const std::string& check) {
 // before it goes on.
 bool partsTheViews(const std::string& check) {
   for (const char* prefix : {"the setting follows", "the screen shows", "the device and the editor", "the current setting",
-                             "the preset boxes", "a preset recalled", "the window says"}) {
+                             "the preset boxes", "a preset recalled"}) {
     if (check.starts_with(prefix)) return true;
   }
   return false;
@@ -939,8 +967,11 @@ Result run(const Steps& steps, const Options& options) {
     return true;
   };
   if (!checked(-1, {"start"})) return result;
+  const bool trace = qEnvironmentVariableIsSet("QUORVANE_AGREEMENT_TRACE");
   for (std::size_t n = 0; n < steps.size(); ++n) {
+    const int before = world.messagesToDevice();
     world.perform(steps[n]);
+    if (trace) std::printf("%-32s -> %d messages to the device\n", steps[n].text().c_str(), world.messagesToDevice() - before);
     if (!checked(int(n), steps[n])) return result;
   }
   return result;

@@ -34,12 +34,15 @@ const std::set<std::string> kKnownBeingMended = {
     "the setting follows the screen after ",
     "the setting follows the device after ",
     // Being disconnected, or showing a file or preset not on the device, is
-    // invisible: there is no status line yet.
+    // invisible: there is no status line yet. Edits made while the device
+    // was gone stay on the screen, unsaid, after it is back.
     "the window says when the device may differ",
+    "the screen shows the device after replug",
     // "show" is not disabled by the device's mode message.
     "\"show\" enabled exactly in Dual Mono",
     // A preset is recalled by a key press or the wheel on the preset boxes.
     "the preset boxes act only on a choice",
+    "the device's setting stays as it is after preset",
     "a preset recalled only by the user's choice",
     // A dump shorter than the full setting is opened as if whole.
     "the current setting is whole",
@@ -50,6 +53,8 @@ const std::set<std::string> kKnownBeingMended = {
     // The PEQ selectors do not follow the selected band: a later drag writes
     // the band with what they still show.
     "the screen shows the setting after peqDrag: peq.",
+    // ... and selecting a band row sends the selectors' type to the band.
+    "the device's setting stays as it is after peqRow",
 };
 
 // Checks that fail on faults this test found beyond those; reported, not
@@ -60,12 +65,16 @@ const std::set<std::string> kFoundNotMended = {
     // A DEQ band gain changed on the device is ignored: the page and the
     // setting keep the old gain.
     "the device and the editor agree after panel*: deq.band.gain",
+    // A GEQ drag within 100 ms of incoming SysEx moves the fader but is not
+    // sent nor kept in the setting, and nothing says so.
+    "the screen shows the setting after panelThenDrag",
+    "the setting follows the screen after panelThenDrag",
 };
 
 // The fixed seeds of the test command and the steps each runs: about a
 // minute in all on a quiet machine.
 constexpr std::uint64_t kSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};
-constexpr int kStepsPerSeed = 60;
+constexpr int kStepsPerSeed = 1000;
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
