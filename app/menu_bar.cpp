@@ -52,7 +52,9 @@ MenuBar::MenuBar(MainWindow& form, SettingFiles& files) : QObject(&form), form_(
   QMenu* help = bar->addMenu("&Help");
   about = help->addAction("&About", &form, [&form] {
     QMessageBox::about(&form, MainWindow::kApplicationTitle,
-                       QString(MainWindow::kCaption) + "\nA remote-control editor for the Behringer DEQ2496.");
+                       QString(MainWindow::kCaption) +
+                           "\nA remote-control editor for the Behringer DEQ2496."
+                           "\nQuorvane is free software under the GNU General Public License, version 3 or later.");
   });
 
   // The state can change at any time (a port ticked, a dump received): the
