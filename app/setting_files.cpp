@@ -1,5 +1,6 @@
 #include "app/setting_files.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@
 
 #include "app/device_follower.h"
 #include "app/main_window.h"
+#include "pages/geq_page.h"
 #include "pages/memory_page.h"
 #include "protocol/decoders.h"
 #include "protocol/syx_file.h"
@@ -50,6 +52,12 @@ SettingFiles::SettingFiles(MainWindow& form) : QObject(&form), form_(form) {
   // Every full dump, from the device or a file, becomes the current setting.
   connect(&form_.incoming(), &pages::IncomingRecords::fullDump, this,
           [this](const protocol::FullDump&, std::span<const std::uint8_t> message) { takeDump(message); });
+  // The device's own edits are part of the setting, as the controls show them.
+  connect(&form_.incoming(), &pages::IncomingRecords::paramChange, this, &SettingFiles::followDevice);
+  connect(&form_.receiver(), &Receiver::bandFromDevice, this, [this](std::uint8_t offset, int value) {
+    const auto v = static_cast<std::uint8_t>(std::clamp(value, 0, 60));
+    if (!setting_.empty()) protocol::applyChangeToDump(setting_, 0, offset, v, 0);
+  });
 }
 
 void SettingFiles::takeDump(std::span<const std::uint8_t> message) {
@@ -63,6 +71,23 @@ void SettingFiles::noteSent(const protocol::ParamChangeRecord& change) {
   if (setting_.empty()) return;
   protocol::applyChangeToDump(setting_, change.module, change.offset, change.value,
                               change.length == 2 ? change.value2 : 0);
+}
+
+void SettingFiles::followDevice(const protocol::ParamChangeMessage& change) {
+  if (setting_.empty()) return;
+  const auto value = protocol::resolve(change);
+  if (!value) return;
+  switch (value->ref.entry->received) {
+    case protocol::Received::Ignored:
+      return;  // the editor does not take it: neither do its screen nor its setting
+    case protocol::Received::GeqBand:
+    case protocol::Received::GeqGain:
+      if (!form_.geqPage().sysExReceive->isChecked()) return;
+      break;
+    default:
+      break;
+  }
+  protocol::applyChangeToDump(setting_, change.module, change.offset, change.v, change.u);
 }
 
 bool SettingFiles::openSetting() {

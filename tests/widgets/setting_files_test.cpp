@@ -37,6 +37,17 @@ void writeAll(const QString& path, const Bytes& bytes) {
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
+// The byte positions where two dumps differ, for a readable failure.
+QString differences(const Bytes& a, const Bytes& b) {
+  QStringList out;
+  if (a.size() != b.size()) out << QString("sizes %1 and %2").arg(a.size()).arg(b.size());
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] != b[i]) out << QString("byte %1: %2 and %3").arg(i).arg(a[i]).arg(b[i]);
+  }
+  return out.join("; ");
+}
+#define COMPARE_DUMPS(a, b) QVERIFY2((a) == (b), qPrintable(differences((a), (b))))
+
 // Ticked on the built-in virtual device, whose dump has arrived; memory
 // output 0 ticked too, to see anything the editor sends.
 struct OnDevice : Harness {
@@ -64,6 +75,7 @@ class SettingFilesTest : public QObject {
   void failedSaveKeepsTheEarlierFile();
   void savesEveryCollectedPresetDump();
   void sendsTheSettingInMapOrderAndReportsDifferences();
+  void theDevicesOwnEditsArePartOfTheSetting();
 };
 
 void SettingFilesTest::menuItemsAndWhenTheyAct() {
@@ -179,7 +191,7 @@ void SettingFilesTest::badFilesAreRefusedWithNothingChanged() {
     QVERIFY(!h.f().settingFiles().openSettingFile(path));
     QCOMPARE(h.errors.size(), 1);
     QVERIFY2(h.errors[0].contains(c.problem) && h.errors[0].contains(c.file), qPrintable(h.errors[0]));
-    QCOMPARE(h.f().settingFiles().currentSetting(), before);
+    COMPARE_DUMPS(h.f().settingFiles().currentSetting(), before);
     QCOMPARE(h.f().geqPage().GeqValues, geqBefore);
     QVERIFY(h.takeSent().empty());
   }
@@ -317,6 +329,50 @@ void SettingFilesTest::sendsTheSettingInMapOrderAndReportsDifferences() {
   QCOMPARE(h.takeSysEx().size(), std::size_t(5));
   h.receive(0, answer);
   QCOMPARE(reports.size(), 2);
+}
+
+void SettingFilesTest::theDevicesOwnEditsArePartOfTheSetting() {
+  OnDevice h;
+  device::VirtualService& deq = *h.virtualDevice;
+  const Bytes pair = {0x05, 0x11};
+  struct Edit {
+    std::uint8_t module, offset;
+    Bytes values;
+  } edits[] = {
+      {5, 1, {2}},      // input source
+      {5, 11, pair},    // left delay
+      {5, 5, {12}},     // gain offset
+      {0, 7, {44}},     // graphic EQ left band 5
+      {0, 65, {20}},    // graphic EQ left gain
+      {1, 64, {50}},    // parametric left band 2 gain
+      {1, 93, {0}},     // parametric right band 1 type
+      {7, 8, {1}},      // right parametric EQ bypassed
+  };
+  for (const Edit& e : edits) {
+    deq.editOnDevice(e.module, e.offset, e.values);
+    h.deliver();
+  }
+  QCOMPARE(h.f().geqPage().GeqValues[7], std::uint8_t(44));
+  COMPARE_DUMPS(h.f().settingFiles().currentSetting(), deq.device().fullDump());
+
+  // With "Recieve" unticked the band stays where it is on the screen, and
+  // so in the setting.
+  Bytes before = h.f().settingFiles().currentSetting();
+  h.f().geqPage().sysExReceive->setChecked(false);
+  deq.editOnDevice(0, 8, Bytes{3});
+  h.deliver();
+  QCOMPARE(int(h.f().geqPage().GeqValues[8]), int(before[17]));
+  COMPARE_DUMPS(h.f().settingFiles().currentSetting(), before);
+
+  // A band the device moves by a control change is in the setting too.
+  h.tickInput(0);
+  h.quiet();
+  h.f().geqPage().ccReceive->setChecked(true);
+  const auto channel = h.f().RemoteState().Channel;
+  h.receive(0, {std::uint8_t(0xB0 + channel), 9, 55});  // left band 7 at 60 - 55
+  QCOMPARE(int(h.f().geqPage().GeqValues[9]), 5);
+  before[13 + 2 * 6] = 5;
+  COMPARE_DUMPS(h.f().settingFiles().currentSetting(), before);
 }
 
 QTEST_MAIN(SettingFilesTest)
