@@ -49,6 +49,7 @@ SettingFiles::SettingFiles(MainWindow& form) : QObject(&form), form_(form) {
                                                items, 0, false, &ok);
     return ok ? static_cast<int>(items.indexOf(item)) : -1;
   };
+  noteSink_ = [this](const QString& text) { QMessageBox::information(&form_, "Open Setting", text); };
   // Every full dump, from the device or a file, becomes the current setting.
   connect(&form_.incoming(), &pages::IncomingRecords::fullDump, this,
           [this](const protocol::FullDump&, std::span<const std::uint8_t> message) { takeDump(message); });
@@ -226,6 +227,13 @@ bool SettingFiles::openSettingFile(const QString& path) {
   form_.Sysexin().start();
   form_.CCin().start();
   emit form_.incoming().fullDump(*dump, message);
+  if (message.size() > static_cast<std::size_t>(protocol::kDumpLength) && noteSink_) {
+    noteSink_(QString("The setting file %1 was loaded, but its dump holds %2 bytes, %3 more than a whole "
+                          "setting; the editor does not read them, and Save Setting writes them back as they are.")
+                      .arg(QFileInfo(path).fileName())
+                      .arg(message.size())
+                      .arg(message.size() - static_cast<std::size_t>(protocol::kDumpLength)));
+  }
   return true;
 }
 

@@ -43,6 +43,9 @@ class SettingFiles final : public QObject {
   explicit SettingFiles(MainWindow& form);
 
   void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+  // Where a note on an opened file goes (something the user should know
+  // that is no error); a message box without it.
+  void setNoteSink(std::function<void(const QString& text)> sink) { noteSink_ = std::move(sink); }
 
   bool hasSetting() const { return !setting_.empty(); }
   const midi::Bytes& currentSetting() const { return setting_; }
@@ -78,6 +81,7 @@ class SettingFiles final : public QObject {
 
   MainWindow& form_;
   Dialogs dialogs_;
+  std::function<void(const QString& text)> noteSink_;
   void reportDifferences(std::span<const std::uint8_t> message);
   void showReport(const QString& text);
 

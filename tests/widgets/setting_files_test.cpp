@@ -76,6 +76,7 @@ class SettingFilesTest : public QObject {
   void savesEveryCollectedPresetDump();
   void sendsTheSettingInMapOrderAndReportsDifferences();
   void theDevicesOwnEditsArePartOfTheSetting();
+  void aLongerDumpOpensWithANote();
 };
 
 void SettingFilesTest::menuItemsAndWhenTheyAct() {
@@ -171,6 +172,9 @@ void SettingFilesTest::badFilesAreRefusedWithNothingChanged() {
   const Bytes good = device::VirtualDeq2496(0x00).fullDump();
   Bytes foreign = good;
   foreign[3] = 0x33;
+  // A dump the decoder could read, ending before the delays and the name.
+  Bytes shortDump(good.begin(), good.begin() + 299);
+  shortDump.push_back(0xF7);
   struct Case {
     const char* file;
     Bytes bytes;
@@ -178,6 +182,7 @@ void SettingFilesTest::badFilesAreRefusedWithNothingChanged() {
   } cases[] = {
       {"text.syx", {'n', 'o', 't', ' ', 's', 'y', 'x'}, "not a SysEx file"},
       {"cut.syx", Bytes(good.begin(), good.end() - 5), "truncated"},
+      {"short.syx", shortDump, "holds 300 bytes, shorter than the 377 bytes of a whole setting"},
       {"foreign.syx", foreign, "another maker or model"},
       {"huge.syx", Bytes(protocol::kMaxSettingFileSize + 10, 0xF0), "larger than 1 MB"},
   };
@@ -373,6 +378,31 @@ void SettingFilesTest::theDevicesOwnEditsArePartOfTheSetting() {
   QCOMPARE(int(h.f().geqPage().GeqValues[9]), 5);
   before[13 + 2 * 6] = 5;
   COMPARE_DUMPS(h.f().settingFiles().currentSetting(), before);
+}
+
+void SettingFilesTest::aLongerDumpOpensWithANote() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("longer.syx");
+  Bytes longer = device::VirtualDeq2496(0x00).fullDump();
+  longer[13] = 12;  // left band 1
+  longer.insert(longer.end() - 1, {0x05, 0x06});
+  writeAll(path, longer);
+  Harness h;
+  QStringList notes;
+  h.f().settingFiles().setNoteSink([&](const QString& text) { notes << text; });
+  QVERIFY(h.f().settingFiles().openSettingFile(path));
+  QVERIFY(h.errors.isEmpty());
+  QCOMPARE(int(h.f().geqPage().GeqValues[3]), 12);
+  QCOMPARE(notes.size(), 1);
+  QVERIFY2(notes[0].contains("longer.syx") && notes[0].contains("379 bytes, 2 more than a whole setting"),
+           qPrintable(notes[0]));
+  QCOMPARE(h.f().settingFiles().currentSetting(), longer);
+
+  // A whole dump opens without one.
+  const QString whole = dir.filePath("whole.syx");
+  writeAll(whole, device::VirtualDeq2496(0x00).fullDump());
+  QVERIFY(h.f().settingFiles().openSettingFile(whole));
+  QCOMPARE(notes.size(), 1);
 }
 
 QTEST_MAIN(SettingFilesTest)
