@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "pages/delay_page.h"
 #include "pages/geq_page.h"
+#include "pages/io_page.h"
 #include "pages/memory_page.h"
 #include "protocol/syx_file.h"
 
@@ -282,30 +283,35 @@ void SettingFilesTest::sendsTheSettingInMapOrderAndReportsDifferences() {
   QVERIFY(h.takeSent().empty());
   h.quiet();
 
-  // Every sent parameter the dump carries, in map order, then the request.
-  std::vector<Bytes> expected;
-  for (const protocol::ParamEntry& e : protocol::parameterMap()) {
-    if (!e.sent || e.dump < 0) continue;
-    for (int i = 0; i < e.count; ++i) {
-      const protocol::ParamRef ref{&e, i};
-      const auto at = std::size_t(*ref.dumpOffset());
-      Bytes m{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, ref.module(), 0x00, ref.offset()};
-      if (e.pair()) {
-        m.insert(m.end(), {0x02, setting[at], setting[at + 1]});
-      } else {
-        m.insert(m.end(), {0x01, setting[at]});
+  // Every sent parameter the dump carries, in map order, with the side byte
+  // of the mode the editor is in, then the request.
+  auto expectedWithSide = [](const Bytes& setting, std::uint8_t side) {
+    std::vector<Bytes> expected;
+    for (const protocol::ParamEntry& e : protocol::parameterMap()) {
+      if (!e.sent || e.dump < 0) continue;
+      for (int i = 0; i < e.count; ++i) {
+        const protocol::ParamRef ref{&e, i};
+        const auto at = std::size_t(*ref.dumpOffset());
+        Bytes m{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, ref.module(), side, ref.offset()};
+        if (e.pair()) {
+          m.insert(m.end(), {0x02, setting[at], setting[at + 1]});
+        } else {
+          m.insert(m.end(), {0x01, setting[at]});
+        }
+        m.push_back(0xF7);
+        expected.push_back(m);
       }
-      m.push_back(0xF7);
-      expected.push_back(m);
     }
-  }
-  expected.push_back({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x60, 0x00, 0xF7});
+    expected.push_back({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x60, 0x00, 0xF7});
+    return expected;
+  };
+  h.f().ioPage().Mode->setItemIndex(1);  // "Dual Mono"
+  h.takeSent();
   h.f().menu().sendSetting->trigger();
   std::vector<Bytes> sent = h.takeSysEx();
-  QCOMPARE(sent.size(), expected.size());
-  // The side byte is whatever the editor's edits carry now; compare the rest.
-  for (std::size_t k = 0; k + 1 < sent.size(); ++k) sent[k][8] = 0;
-  QCOMPARE(sent, expected);
+  const std::vector<Bytes> dualMono = expectedWithSide(setting, 0x00);
+  QCOMPARE(sent.size(), dualMono.size());
+  QCOMPARE(sent, dualMono);
   QVERIFY(reports.isEmpty());
 
   // The device's dump comes back with one band different.
@@ -318,10 +324,13 @@ void SettingFilesTest::sendsTheSettingInMapOrderAndReportsDifferences() {
   h.receive(0, answer);  // a later dump is no answer to it
   QCOMPARE(reports.size(), 1);
 
-  // Sent again and answered alike: nothing differs.
+  // Sent again in Stereo, whose side byte every message carries, and
+  // answered alike: nothing differs.
   h.quiet();
+  h.f().ioPage().Mode->setItemIndex(0);  // "Stereo"
   h.takeSent();
   QVERIFY(h.f().settingFiles().sendSettingToDevice());
+  QCOMPARE(h.takeSysEx(), expectedWithSide(answer, 0x01));
   h.receive(0, answer);
   QCOMPARE(reports.size(), 2);
   QCOMPARE(reports[1], QString("The device took every parameter of the setting."));
