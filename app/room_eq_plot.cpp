@@ -80,18 +80,21 @@ void RoomEqPlot::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(0, yEq(d) - 7, left - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
                (d > 0 ? "+" : "") + QString::number(d));
   }
-  // Decades and their captions.
+  // Frequency lines and their captions.
   static const struct {
-    int index;
+    double hz;
     const char* text;
-  } kTicks[] = {{0, "20"}, {70, "50"}, {140, "100"}, {200, "200"}, {270, "500"}, {340, "1k"},
-                {400, "2k"}, {470, "5k"}, {540, "10k"}, {600, "20k"}};
+  } kTicks[] = {{20, "20"}, {50, "50"}, {100, "100"}, {200, "200"}, {500, "500"}, {1000, "1k"},
+                {2000, "2k"}, {5000, "5k"}, {10000, "10k"}, {20000, "20k"}};
   for (const auto& t : kTicks) {
+    const double at = x(200.0 * std::log10(t.hz / 20.0));
     p.setPen(grid);
-    p.drawLine(QPointF(x(t.index), top), QPointF(x(t.index), top + upperH));
-    p.drawLine(QPointF(x(t.index), lowerTop), QPointF(x(t.index), lowerTop + lowerH));
+    p.drawLine(QPointF(at, top), QPointF(at, top + upperH));
+    p.drawLine(QPointF(at, lowerTop), QPointF(at, lowerTop + lowerH));
     p.setPen(Qt::black);
-    p.drawText(QRectF(x(t.index) - 20, lowerTop + lowerH + 2, 40, 16), Qt::AlignCenter, t.text);
+    const bool last = t.hz == 20000;
+    p.drawText(last ? QRectF(at - 40, lowerTop + lowerH + 2, 40 + right, 16) : QRectF(at - 20, lowerTop + lowerH + 2, 40, 16),
+               last ? Qt::AlignRight : Qt::AlignCenter, t.text);
   }
 
   auto draw = [&](const Curve& c, auto y, QPen pen) {

@@ -72,15 +72,16 @@ double matchingLevel(const Curve& measured, const Target& target, const Range& r
   Target shape = target;
   shape.levelDb = 0.0;
   const Curve t = targetCurve(shape);
-  double sum = 0.0;
-  int n = 0;
+  std::vector<double> d;
   for (int i = 0; i < kPoints; ++i) {
-    const double d = measured[static_cast<std::size_t>(i)] - t[static_cast<std::size_t>(i)];
-    if (!range.contains(pointHz(i)) || std::isnan(d)) continue;
-    sum += d;
-    ++n;
+    const double v = measured[static_cast<std::size_t>(i)] - t[static_cast<std::size_t>(i)];
+    if (range.contains(pointHz(i)) && !std::isnan(v)) d.push_back(v);
   }
-  return n > 0 ? sum / n : 0.0;
+  if (d.empty()) return 0.0;
+  // The median: room modes stand far above and below it without moving it.
+  const auto mid = d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2);
+  std::nth_element(d.begin(), mid, d.end());
+  return *mid;
 }
 
 }  // namespace state::roomeq

@@ -64,7 +64,7 @@ struct Target {
 // The target on the grid.
 Curve targetCurve(const Target& target);
 
-// The level that puts the target's shape on the measurement: the mean of
+// The level that puts the target's shape on the measurement: the median of
 // measured minus shape over the range.
 double matchingLevel(const Curve& measured, const Target& target, const Range& range);
 

@@ -100,6 +100,9 @@ TEST(RoomTarget, FlatTiltAndHouseCurve) {
   Curve m = zeroCurve();
   for (double& v : m) v = 80.0;
   EXPECT_NEAR(matchingLevel(m, h, {20.0, 200.0}), 80.0 - 3.0, 0.1);
+  // A mode far above the rest does not lift it: the median.
+  for (int i = 60; i < 80; ++i) m[static_cast<std::size_t>(i)] = 100.0;
+  EXPECT_NEAR(matchingLevel(m, flat, {20.0, 20000.0}), 80.0, 1e-9);  // the shape's level, without the target's own
 }
 
 TEST(RoomCurves, SmoothingAndErrors) {

@@ -175,7 +175,7 @@ void RoomEqWindowTest::fitGeqSendsTheFaders() {
       QVERIFY(sent.emplace(m[9], m[11]).second);
     }
     if (pageSends) {
-      QVERIFY(sent.size() > 20);
+      QVERIFY(sent.size() >= 4 && sent.size() < 31);  // the bands about the modes
       QVERIFY2(sent.at(34 + 4) > 36, qPrintable(QString::number(sent.at(34 + 4))));  // band 5, 50 Hz: more than 3 dB down
     } else {
       QCOMPARE(sent.size(), std::size_t(31));
