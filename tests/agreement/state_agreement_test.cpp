@@ -30,9 +30,6 @@ namespace {
 // mended.
 // (Each entry holds back every check whose name starts with it.)
 const std::set<std::string> kKnownBeingMended = {
-    // Save Setting misses the device's own edits.
-    "the setting follows the screen after ",
-    "the setting follows the device after ",
     // Being disconnected, or showing a file or preset not on the device, is
     // invisible: there is no status line yet. Edits made while the device
     // was gone stay on the screen, unsaid, after it is back.
@@ -43,9 +40,8 @@ const std::set<std::string> kKnownBeingMended = {
     // A preset is recalled by a key press or the wheel on the preset boxes.
     "the preset boxes act only on a choice",
     "the device's setting stays as it is after preset",
+    "the setting follows the device after preset",
     "a preset recalled only by the user's choice",
-    // A dump shorter than the full setting is opened as if whole.
-    "the current setting is whole",
     // Ctrl+Z within 100 ms of incoming SysEx changes the screen, sends nothing.
     "the screen shows the setting after panelThenUndo",
     "the setting follows the screen after panelThenUndo",
