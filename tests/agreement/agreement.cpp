@@ -2,6 +2,7 @@
 #include "agreement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -743,6 +744,31 @@ std::vector<Finding> World::check(const Step& last, const std::string& only) {
     }
     if (form_->ioPage().Mode->ItemIndex() != form_->channelMode().mode()) {
       fail("Mode shows the channel mode", "Mode item " + std::to_string(form_->ioPage().Mode->ItemIndex()));
+    }
+  }
+
+  // Texts that show a control's value say that value, in at most five
+  // significant digits.
+  {
+    auto& io = form_->ioPage();
+    const QString text = io.gainText->text();
+    bool ok = false;
+    const double db = QString(text).remove(" dB").toDouble(&ok);
+    if (!ok || std::abs(db - (io.gain->value() - 30) / 2.0) > 0.01) {
+      fail("the Gain Offset text shows its value", "\"" + text.toStdString() + "\" at position " +
+                                                       std::to_string(io.gain->value()));
+    }
+    auto& d = form_->delayPage();
+    for (QLabel* label : {d.leftDelayText, d.rightDelayText, d.leftConvertedText, d.rightConvertedText}) {
+      int digits = 0;
+      bool leading = true;
+      for (QChar ch : label->text()) {
+        if (!ch.isDigit()) continue;
+        if (leading && ch == '0') continue;
+        leading = false;
+        ++digits;
+      }
+      if (digits > 5) fail("the delay texts show at most five significant digits", label->text().toStdString());
     }
   }
 

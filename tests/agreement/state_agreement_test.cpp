@@ -51,6 +51,10 @@ const std::set<std::string> kKnownBeingMended = {
     "the screen shows the setting after peqDrag: peq.",
     // ... and selecting a band row sends the selectors' type to the band.
     "the device's setting stays as it is after peqRow",
+    // "Gain Offset" shows "-60 dB" after a dump of 0 dB.
+    "the Gain Offset text shows its value",
+    // Delay distances of 100 m and more show six significant digits.
+    "the delay texts show at most five significant digits",
 };
 
 // Checks that fail on faults this test found beyond those; reported, not
@@ -91,8 +95,10 @@ std::string reportFailure(const Steps& steps, const Result& result, const std::s
   const Steps shortest = shrink(steps, options(), result.failure.check);
   const Result again = run(shortest, options());
   std::ostringstream out;
-  out << "# " << origin << "\n# check: " << result.failure.check << "\n# at step " << result.failure.step + 1
-      << " of " << steps.size() << ": " << result.failure.detail << "\n";
+  out << "# " << origin << "\n# check: " << result.failure.check << "\n# "
+      << (result.failure.step < 0 ? std::string("before the first step")
+                                  : "at step " + std::to_string(result.failure.step + 1) + " of " + std::to_string(steps.size()))
+      << ": " << result.failure.detail << "\n";
   if (again.failure.found()) out << "# shrunk to " << shortest.size() << " steps: " << again.failure.detail << "\n";
   out << print(shortest);
   if (const std::string dir = env("QUORVANE_AGREEMENT_FINDINGS"); !dir.empty()) {
@@ -102,8 +108,30 @@ std::string reportFailure(const Steps& steps, const Result& result, const std::s
   return out.str();
 }
 
-void summariseHeldBack(const std::map<std::string, int>& counts) {
-  for (const auto& [check, n] : counts) std::cout << "held back: " << check << " x" << n << "\n";
+// Held-back failures by the family of their check (the name before the
+// parameter), with how often and one example.
+struct HeldBack {
+  int count = 0;
+  std::set<std::string> parameters;
+  std::string example;
+};
+
+void countHeldBack(std::map<std::string, HeldBack>& families, const Result& r) {
+  for (const Finding& f : r.heldBackSeen) {
+    const auto colon = f.check.rfind(": ");
+    HeldBack& h = families[f.check.substr(0, colon)];
+    ++h.count;
+    if (colon != std::string::npos) h.parameters.insert(f.check.substr(colon + 2));
+    if (h.example.empty()) h.example = f.detail;
+  }
+}
+
+void summariseHeldBack(const std::map<std::string, HeldBack>& families) {
+  for (const auto& [family, h] : families) {
+    std::cout << "held back: " << family << " x" << h.count;
+    if (!h.parameters.empty()) std::cout << " (" << h.parameters.size() << " parameters)";
+    std::cout << "\n    e.g. " << h.example << "\n";
+  }
 }
 
 }  // namespace
@@ -147,10 +175,8 @@ void StateAgreementTest::aFaultIsFoundShrunkAndReplayed() {
 }
 
 void StateAgreementTest::randomGesturesAndDeviceEventsKeepTheViewsInAgreement() {
-  std::map<std::string, int> heldBack;
-  auto count = [&](const Result& r) {
-    for (const Finding& f : r.heldBackSeen) ++heldBack[f.check];
-  };
+  std::map<std::string, HeldBack> heldBack;
+  auto count = [&](const Result& r) { countHeldBack(heldBack, r); };
   if (const std::string path = env("QUORVANE_AGREEMENT_REPLAY"); !path.empty()) {
     std::ifstream in(path);
     QVERIFY2(in, ("cannot read " + path).c_str());
