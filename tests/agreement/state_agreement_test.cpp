@@ -30,10 +30,10 @@ namespace {
 // mended.
 // (Each entry holds back every check whose name starts with it.)
 const std::set<std::string> kKnownBeingMended = {
-    // Being disconnected, or showing a file or preset not on the device, is
-    // invisible: there is no status line yet. Edits made while the device
-    // was gone stay on the screen, unsaid, after it is back.
-    "the window says when the device may differ",
+    // Being disconnected is invisible: there is no status line yet. Edits
+    // made while the device was gone stay on the screen, unsaid, after it
+    // is back.
+    "the window says when the device may differ (the device gone)",
     "the screen shows the device after replug",
     // "show" is not disabled by the device's mode message.
     "\"show\" enabled exactly in Dual Mono",
@@ -60,6 +60,10 @@ const std::set<std::string> kKnownBeingMended = {
 // Checks that fail on faults this test found beyond those; reported, not
 // mended yet. Remove a line when its fault is mended.
 const std::set<std::string> kFoundNotMended = {
+    // Nothing says that an opened setting is not on the device until it is
+    // sent, nor that a preset only shown is not the one loaded.
+    "the window says when the device may differ (a setting opened and not sent)",
+    "the window says when the device may differ (a preset shown, not loaded)",
     // A bandwidth choice relabels the grid row but leaves its code column.
     "the PEQ grid's code columns match its labels",
     // A DEQ band gain changed on the device is ignored: the page and the
