@@ -46,10 +46,8 @@ const std::set<std::string> kKnownBeingMended = {
     "the screen shows the setting after panelThenUndo",
     "the setting follows the screen after panelThenUndo",
     "the screen shows the device after panelThenUndo",
-    // The PEQ selectors do not follow the selected band: a later drag writes
-    // the band with what they still show.
-    "the screen shows the setting after peqDrag: peq.",
-    // ... and selecting a band row sends the selectors' type to the band.
+    // The PEQ selectors do not follow the selected band: selecting a band
+    // row sends the selectors' type to the band.
     "the device's setting stays as it is after peqRow",
     // "Gain Offset" shows "-60 dB" after a dump of 0 dB.
     "the Gain Offset text shows its value",
@@ -64,8 +62,12 @@ const std::set<std::string> kFoundNotMended = {
     // sent, nor that a preset only shown is not the one loaded.
     "the window says when the device may differ (a setting opened and not sent)",
     "the window says when the device may differ (a preset shown, not loaded)",
-    // A bandwidth choice relabels the grid row but leaves its code column.
+    // A bandwidth choice relabels the grid row but leaves its code column;
+    // a field drag sends and codes the selector's bandwidth but leaves the
+    // row's bandwidth label as it was (blank after an undo).
     "the PEQ grid's code columns match its labels",
+    "the screen shows the setting after peqDrag: peq.",
+    "the setting follows the screen after peqDrag: peq.",
     // A DEQ band gain changed on the device is ignored: the page and the
     // setting keep the old gain.
     "the device and the editor agree after panel*: deq.band.gain",
