@@ -13,6 +13,8 @@ packages=(
   libjpeg-dev libgtest-dev libbenchmark-dev
   librsvg2-bin dpkg-dev lintian desktop-file-utils appstream
 )
+# PipeWire and its JACK library: the end-to-end test runs against it too.
+packages+=(pipewire pipewire-jack)
 
 install_missing_packages() {
   local missing=()
