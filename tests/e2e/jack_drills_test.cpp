@@ -44,6 +44,10 @@ namespace {
 constexpr int kDeadlineMs = 30000;
 constexpr int kAnswerMs = 20000;
 constexpr int kAsks = 4;
+// The search that a tick starts goes out as soon as the port is open, and
+// JACK may make the connection only a few cycles later: that first request
+// is often lost on a busy machine, so the first search gets less time.
+constexpr int kFirstSearchMs = 5000;
 
 // Pumps the event loop until `done` holds or the deadline passes.
 template <typename F>
@@ -207,15 +211,16 @@ struct Editor {
     tick(window->lbxInputDevices, "JACK: " + device + "-out:midi", on);
     tick(window->lbxOutputDevices, "JACK: " + device + "-in:midi", on);
   }
-  // Waits until `done` holds; when it does not within kAnswerMs, runs
-  // `askAgain` and waits again, a few times at most. Says what it waited
-  // for, the device status and the last traffic each time.
+  // Waits until `done` holds; when it does not within `firstMs` (then
+  // kAnswerMs), runs `askAgain` and waits again, a few times at most. Says
+  // what it waited for, the device status and the last traffic each time.
   template <typename Done, typename Ask>
-  bool waitAskingAgain(const char* what, Done done, Ask askAgain) {
+  bool waitAskingAgain(const char* what, Done done, Ask askAgain, int firstMs = kAnswerMs) {
     for (int ask = 1;; ++ask) {
-      if (waitFor(done, kAnswerMs)) return true;
-      qWarning("no %s within %d ms (ask %d of %d); device status \"%s\", the last traffic:", what, kAnswerMs, ask,
-               kAsks, qPrintable(window->deviceStatus->text()));
+      const int ms = ask == 1 ? firstMs : kAnswerMs;
+      if (waitFor(done, ms)) return true;
+      qWarning("waited for %s %d ms (ask %d of %d); device status \"%s\", the last traffic:", what, ms, ask, kAsks,
+               qPrintable(window->deviceStatus->text()));
       const QStringList log = window->logLines();  // the newest first
       for (qsizetype i = std::min<qsizetype>(8, log.size()) - 1; i >= 0; --i) {
         qWarning("  %s", qPrintable(log[i].left(120)));
@@ -230,7 +235,7 @@ struct Editor {
     return waitAskingAgain(
         "device found and setting read",
         [&] { return window->deviceStatus->text() == "DEQ2496 Channel :3" && dumps.size() >= count; },
-        [&] { window->searchClick(); });
+        [&] { window->searchClick(); }, kFirstSearchMs);
   }
   // Reads the port lists again, as the port timer would, until `listed`
   // holds.

@@ -43,6 +43,10 @@ int indexOf(QListWidget* list, const QString& name) {
 // again, make the edit again), a few times at most.
 constexpr int kAnswerMs = 20000;
 constexpr int kAsks = 4;
+// The search that a tick starts goes out as soon as the port is open, and
+// JACK may make the connection only a few cycles later: that first request
+// is often lost on a busy machine, so the first search gets less time.
+constexpr int kFirstSearchMs = 5000;
 
 // The editor on RtMidi (JACK), its errors and the full dumps it receives
 // collected, its traffic logged.
@@ -74,14 +78,15 @@ struct Editor {
         ->setCheckState(Qt::Checked);
   }
 
-  // Waits until `done` holds; when it does not within kAnswerMs, runs
-  // `askAgain` and waits again. Says what it waited for and the last
-  // traffic each time an answer did not come.
+  // Waits until `done` holds; when it does not within `firstMs` (then
+  // kAnswerMs), runs `askAgain` and waits again. Says what it waited for
+  // and the last traffic each time an answer did not come.
   template <typename Done, typename Ask>
-  bool waitFor(const char* what, Done done, Ask askAgain) {
+  bool waitFor(const char* what, Done done, Ask askAgain, int firstMs = kAnswerMs) {
     for (int ask = 1;; ++ask) {
-      if (QTest::qWaitFor(done, kAnswerMs)) return true;
-      qWarning("no %s within %d ms (ask %d of %d); the last traffic:", what, kAnswerMs, ask, kAsks);
+      const int ms = ask == 1 ? firstMs : kAnswerMs;
+      if (QTest::qWaitFor(done, ms)) return true;
+      qWarning("waited for %s %d ms (ask %d of %d); the last traffic:", what, ms, ask, kAsks);
       const QStringList log = window->logLines();  // the newest first
       for (qsizetype i = std::min<qsizetype>(8, log.size()) - 1; i >= 0; --i) {
         qWarning("  %s", qPrintable(log[i].left(120)));
@@ -121,7 +126,7 @@ struct Editor {
     return waitFor(
         "device found and setting read",
         [&] { return window->deviceStatus->text() == "DEQ2496 Channel :3" && !dumps.empty(); },
-        [&] { window->searchClick(); });
+        [&] { window->searchClick(); }, kFirstSearchMs);
   }
 };
 
