@@ -37,7 +37,7 @@ server_log_shown=
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
-  exec 3>&- 2>/dev/null || true
+  exec 3>&-
   [ -n "$device_pid" ] && stop_pid "$device_pid"
   stop_jack_server || status=1
   if [ "$status" -ne 0 ] && [ -z "$server_log_shown" ]; then
