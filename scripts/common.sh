@@ -15,6 +15,8 @@ editor_packages=(
 # The tests and benchmarks: GoogleTest, Google Benchmark, the JACK server of
 # the end-to-end tests, and ccache, which lets a rebuild reuse compilations.
 test_packages=(ccache libgtest-dev libbenchmark-dev jackd2)
+# PipeWire and its JACK library: the end-to-end test runs against it too.
+test_packages+=(pipewire pipewire-jack)
 # Making and checking the Debian package (dpkg-shlibdeps, lintian, the
 # desktop entry's and AppStream checks, the PNG icons).
 package_packages=(dpkg-dev lintian desktop-file-utils appstream librsvg2-bin)

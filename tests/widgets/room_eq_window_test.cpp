@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -83,6 +84,7 @@ class RoomEqWindowTest : public QObject {
   void fitGeqSendsTheFaders();
   void viewFollowsBandEdits();
   void unreadableMeasurementIsRefused();
+  void menuEntryOpensTheWindowAndAsksForTheFile();
 };
 
 void RoomEqWindowTest::fitPeqCutOnlyApplyAndUndo() {
@@ -212,6 +214,35 @@ void RoomEqWindowTest::unreadableMeasurementIsRefused() {
   QTemporaryDir dir;
   QVERIFY(!w.loadMeasurement(dir.filePath("missing.txt")));
   QVERIFY(w.statusLabel->text().startsWith("The measurement missing.txt was not read: "));
+}
+
+void RoomEqWindowTest::menuEntryOpensTheWindowAndAsksForTheFile() {
+  OnRoomEq h;
+  QTemporaryDir dir;
+  const QString path = dir.filePath("room-right.txt");
+  {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(twoModes());
+  }
+  QAction* entry = h.f().menu().importMeasurement;
+  QCOMPARE(entry->text(), QString("Import &Measurement…"));
+  RoomEqWindow& w = h.window();
+  w.setSide(state::Side::Right);
+  QStringList asked;
+  w.openFileName = [&](const QString& caption, const QString&) {
+    asked << caption;
+    return path;
+  };
+  entry->trigger();
+  QCOMPARE(asked, QStringList{"Import Measurement"});
+  QVERIFY(w.isVisible());
+  QCOMPARE(w.windowTitle(), QString("Room EQ"));
+  QCOMPARE(w.fileLabel->text(), QString("room-right.txt"));
+  QVERIFY(w.measured()[80] > 83.0);  // the 50 Hz mode, smoothed to 1/24 octave
+  w.setSide(state::Side::Left);      // the other side has its own measurement
+  QCOMPARE(w.fileLabel->text(), QString("No measurement for this side."));
+  w.close();
 }
 
 QTEST_MAIN(RoomEqWindowTest)
