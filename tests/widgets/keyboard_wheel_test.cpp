@@ -10,11 +10,17 @@
 #include "app/menu_bar.h"
 #include "app/undo_history.h"
 #include "harness.h"
+#include "app/paced_output.h"
+#include "device/virtual_service.h"
 #include "pages/geq_page.h"
+#include "pages/io_page.h"
+#include "pages/rta_page.h"
 #include "pages/peq_page.h"
 #include "pages/peq_scale.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSlider>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -136,6 +142,8 @@ class KeyboardWheelTest : public QObject {
   void peqCellEditorSnapsAndSends_data();
   void peqCellEditorSnapsAndSends();
   void peqCellEditorEscapeAndNonsenseLeaveTheBand();
+  void heldSliderKeyIsCoalescedOnACableAndOneStep();
+  void sliderWheelSendsEachNotch();
 };
 
 void KeyboardWheelTest::geqClickAndThreeDownsAreOneUndoStep() {
@@ -369,6 +377,43 @@ void KeyboardWheelTest::peqCellEditorEscapeAndNonsenseLeaveTheBand() {
   // The type column has no editor.
   QTest::mouseDClick(h.peq().bandGrid->viewport(), Qt::LeftButton, {}, h.cellCentre(3, 1));
   QVERIFY(!h.peq().cellEditor());
+}
+
+void KeyboardWheelTest::heldSliderKeyIsCoalescedOnACableAndOneStep() {
+  Harness h;
+  midi::Pacer::Clock::time_point now{};
+  h.f().setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });
+  h.f().pacedOutput().setClock([&now] { return now; });
+  h.tickOutput(0);
+  h.quiet();
+  h.takeSent();
+  QScrollBar* gain = h.f().ioPage().gain;
+  gain->setValue(0);
+  h.f().undoHistory().endRun();
+  h.takeSent();
+  // A held key: far more steps than the cable carries at once.
+  for (int k = 0; k < 60; ++k) QTest::keyClick(gain, Qt::Key_Right);
+  QCOMPARE(gain->value(), 60);
+  const std::size_t atOnce = h.takeSysEx().size();
+  QVERIFY(atOnce < 60);
+  // What waits for the address is one change, ending on the last value.
+  QCOMPARE(h.f().pacedOutput().waiting(), std::size_t(1));
+  now += std::chrono::seconds(1);
+  h.f().pacedOutput().releaseDue();
+  QCOMPARE(h.takeSysEx(), (Messages{change(5, 5, 0)}));
+  h.f().undoHistory().endRun();
+  QCOMPARE(h.f().undoHistory().stack().count(), 1);
+}
+
+void KeyboardWheelTest::sliderWheelSendsEachNotch() {
+  OnPage h(app::kPageRta);
+  QSlider* slider = h.f().rtaPage().linesensi;
+  slider->setValue((slider->minimum() + slider->maximum()) / 2);
+  h.takeSysEx();
+  const int before = slider->value();
+  h.wheel(slider, 2);
+  QCOMPARE(h.takeSysEx().size(), std::size_t(2));
+  QVERIFY(slider->value() != before);
 }
 
 QTEST_MAIN(KeyboardWheelTest)
