@@ -29,9 +29,9 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
     img->setObjectName(QString("Image%1").arg(k + 2));
     img->setGeometry(x, y, 126, 80);
     img->setPicture(state::modulePicture(m + 1, img->devicePixelRatioF()));
-    img->MData = static_cast<std::uint8_t>(k);
+    img->moduleNumber = static_cast<std::uint8_t>(k);
     context.registry.bind(img, kBlocks[channel], m);
-    connect(img, &state::PictureBox::clicked, this, [this, k] { bypassone(k); });
+    connect(img, &state::PictureBox::clicked, this, [this, k] { bypassModule(k); });
     state::ValueDescription d;
     const QString moduleName = QString(kModuleNames[m]);
     d.name = [channel, moduleName] { return QString("%1 %2 bypass").arg(channel == 0 ? "Left" : "Right", moduleName); };
@@ -40,7 +40,7 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
     d.value = [this, k] { return bypassed(k) ? 1.0 : 0.0; };
     // Set as a click sets it.
     d.setValue = [this, k](double v) {
-      if ((v >= 0.5) != bypassed(k)) bypassone(k);
+      if ((v >= 0.5) != bypassed(k)) bypassModule(k);
     };
     d.maximum = 1.0;
     d.role = QAccessible::CheckBox;
@@ -102,7 +102,7 @@ void BypassPage::send(const char* block, int index, bool value) {
   context_.host.send(protocol::ParamRef{&ControlRegistry::entry(block), index}, value ? 1 : 0, context_.host.side());
 }
 
-void BypassPage::bypassone(int k) {
+void BypassPage::bypassModule(int k) {
   if (k < 1 || k > kModules || !image(k)->isEnabled()) return;  // a channel all bypassed takes no clicks
   const bool on = !bypassed(k);
   const bool both = linked();
