@@ -387,22 +387,26 @@ void KeyboardWheelTest::heldSliderKeyIsCoalescedOnACableAndOneStep() {
   h.tickOutput(0);
   h.quiet();
   h.takeSent();
-  QScrollBar* gain = h.f().ioPage().gain;
-  gain->setValue(0);
+  h.form->show();
+  h.form->pageTabs->setCurrentIndex(app::kPageRta);
+  QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+  QSlider* slider = h.f().rtaPage().linesensi;
+  slider->setValue(slider->minimum());
   h.f().undoHistory().endRun();
+  const int stepsBefore = h.f().undoHistory().stack().count();
   h.takeSent();
   // A held key: far more steps than the cable carries at once.
-  for (int k = 0; k < 60; ++k) QTest::keyClick(gain, Qt::Key_Right);
-  QCOMPARE(gain->value(), 60);
-  const std::size_t atOnce = h.takeSysEx().size();
-  QVERIFY(atOnce < 60);
+  const int steps = slider->maximum() - slider->minimum();
+  for (int k = 0; k < steps; ++k) QTest::keyClick(slider, Qt::Key_Right);
+  QCOMPARE(slider->value(), slider->maximum());
+  QVERIFY(h.takeSysEx().size() < std::size_t(steps));
   // What waits for the address is one change, ending on the last value.
   QCOMPARE(h.f().pacedOutput().waiting(), std::size_t(1));
   now += std::chrono::seconds(1);
   h.f().pacedOutput().releaseDue();
-  QCOMPARE(h.takeSysEx(), (Messages{change(5, 5, 0)}));
+  QCOMPARE(h.takeSysEx(), (Messages{change(9, 11, slider->maximum())}));
   h.f().undoHistory().endRun();
-  QCOMPARE(h.f().undoHistory().stack().count(), 1);
+  QCOMPARE(h.f().undoHistory().stack().count(), stepsBefore + 1);  // the held key is one step
 }
 
 void KeyboardWheelTest::sliderWheelSendsEachNotch() {
