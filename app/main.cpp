@@ -7,11 +7,15 @@
 #include "app/main_window.h"
 #include "app/measure_mode.h"
 #include "app/startup.h"
+#include "app/zoom.h"
 #include "device/virtual_service.h"
 #include "midi/composite_service.h"
 #include "midi/rtmidi_service.h"
 
 int main(int argc, char** argv) {
+  // View > Zoom's choice, as Qt's scale factor: it must be set before the
+  // application object exists.
+  app::applyRememberedZoom();
   QApplication application(argc, argv);
   app::setUpApplication();
 

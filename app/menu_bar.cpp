@@ -1,16 +1,19 @@
 #include "app/menu_bar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSettings>
 
 #include "app/filter_import_dialog.h"
 #include "app/main_window.h"
 #include "app/room_eq_window.h"
 #include "app/setting_files.h"
 #include "app/undo_history.h"
+#include "app/zoom.h"
 #include "pages/memory_page.h"
 
 namespace app {
@@ -50,6 +53,24 @@ MenuBar::MenuBar(MainWindow& form, SettingFiles& files) : QObject(&form), form_(
   redo->setEnabled(history.stack().canRedo());
   connect(&history.stack(), &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
   connect(&history.stack(), &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+
+  QMenu* view = bar->addMenu("&View");
+  QMenu* zoomMenu = view->addMenu("&Zoom");
+  zoomMenu->addAction("Takes effect at the next start")->setEnabled(false);
+  zoomMenu->addSeparator();
+  auto* zoomGroup = new QActionGroup(zoomMenu);
+  const int zoomNow = rememberedZoom(QSettings("Quorvane", "quorvane"));
+  for (const int percent : kZoomLevels) {
+    QAction* a = zoomMenu->addAction(QString("%1 %").arg(percent));
+    a->setCheckable(true);
+    a->setChecked(percent == zoomNow);
+    zoomGroup->addAction(a);
+    connect(a, &QAction::triggered, this, [percent] {
+      QSettings settings("Quorvane", "quorvane");
+      rememberZoom(settings, percent);
+    });
+    zoom.push_back(a);
+  }
 
   QMenu* device = bar->addMenu("&Device");
   searchDevice = device->addAction("&Search Device", &form, [&form] { form.searchClick(); });

@@ -1,8 +1,11 @@
 #pragma once
 // The window's menu bar: File (Open Setting…, Save Setting…, Save All
 // Presets…, Send Setting to Device, Import Filters…, Export Filters…, Quit), Edit (Undo, Redo),
-// Import Measurement…, Device (Search Device, Get Values From DEQ2496, Refresh Ports) and Help (About), with
+// Import Measurement…, View (Zoom: 100, 125, 150, 200 %, remembered and taking effect at the next start),
+// Device (Search Device, Get Values From DEQ2496, Refresh Ports) and Help (About), with
 // the standard shortcuts. An item that cannot act now is disabled.
+
+#include <vector>
 
 #include <QObject>
 
@@ -30,6 +33,8 @@ class MenuBar final : public QObject {
   QAction* quit = nullptr;
   QAction* undo = nullptr;
   QAction* redo = nullptr;
+  // View > Zoom, one checkable item per level (kZoomLevels).
+  std::vector<QAction*> zoom;
   QAction* searchDevice = nullptr;
   QAction* getValues = nullptr;
   QAction* refreshPorts = nullptr;

@@ -35,6 +35,21 @@ class Step final : public QUndoCommand {
         history_(history),
         changes_(std::move(changes)) {}
   void undo() override { history_.replay(changes_, true); }
+  // Later changes of the same run: an address changed before keeps its
+  // first old value.
+  void absorb(const std::vector<UndoHistory::Change>& later) {
+    for (const UndoHistory::Change& c : later) {
+      const auto it = std::find_if(changes_.begin(), changes_.end(), [&](const UndoHistory::Change& old) {
+        return old.module == c.module && old.offset == c.offset;
+      });
+      if (it != changes_.end()) {
+        it->after = c.after;
+      } else {
+        changes_.push_back(c);
+      }
+    }
+    setText(QString("Edit of %1 parameter(s)").arg(changes_.size()));
+  }
   void redo() override {
     if (done_) {
       done_ = false;
@@ -49,12 +64,21 @@ class Step final : public QUndoCommand {
   bool done_ = true;
 };
 
+bool isSteppingControl(const QObject* object) {
+  if (!object->isWidgetType()) return false;
+  return dynamic_cast<const state::BoundParameter*>(object) != nullptr ||
+         object->property(state::kSteppingControl).toBool();
+}
+
 }  // namespace
 
 UndoHistory::UndoHistory(pages::EditorHost& host, pages::ControlRegistry& registry, pages::IncomingRecords& incoming,
                          QObject* parent)
     : QObject(parent), host_(host), registry_(registry) {
   stack_.setUndoLimit(kUndoLimit);
+  runTimer_.setSingleShot(true);
+  runTimer_.setInterval(kRunMs);
+  connect(&runTimer_, &QTimer::timeout, this, &UndoHistory::endRun);
   // After the follower has applied them: the dump's values are the new
   // starting point, and nothing before them can be undone.
   connect(&incoming, &pages::IncomingRecords::fullDump, this,
@@ -155,20 +179,39 @@ void UndoHistory::closeStep() {
   // A gesture that ended where it began changed nothing.
   const bool changed = std::any_of(changes.begin(), changes.end(),
                                    [](const Change& c) { return !c.before || !same(*c.before, c.after); });
-  if (changed) stack_.push(new Step(*this, std::move(changes)));
+  if (!changed) return;
+  // A run's later steps join the step its first one made, while that is
+  // still the last step done: Undo is there from the run's first step on.
+  if (inRun_ && runStep_ && stack_.index() == stack_.count() && stack_.command(stack_.count() - 1) == runStep_) {
+    static_cast<Step*>(runStep_)->absorb(changes);
+    return;
+  }
+  auto* step = new Step(*this, std::move(changes));
+  stack_.push(step);
+  runStep_ = inRun_ ? step : nullptr;
+}
+
+void UndoHistory::endRun() {
+  closeStep();
+  runTimer_.stop();
+  inRun_ = false;
+  runStep_ = nullptr;
 }
 
 void UndoHistory::undo() {
-  closeStep();
+  endRun();
   stack_.undo();
 }
 
 void UndoHistory::redo() {
-  closeStep();
+  endRun();
   stack_.redo();
 }
 
 void UndoHistory::clear() {
+  runTimer_.stop();
+  inRun_ = false;
+  runStep_ = nullptr;
   gathering_.clear();
   stack_.clear();
 }
@@ -243,7 +286,7 @@ bool UndoHistory::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
       if (!mouseHeld_) {
         // A new gesture: what came before it is a step of its own.
-        closeStep();
+        endRun();
         mouseHeld_ = true;
       }
       break;
@@ -252,6 +295,18 @@ bool UndoHistory::eventFilter(QObject* watched, QEvent* event) {
         mouseHeld_ = false;
         // What the release itself sends still belongs to the gesture.
         scheduleClose();
+      }
+      break;
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+      if (!mouseHeld_ && isSteppingControl(watched)) {
+        if (!inRun_) {
+          // The run starts a step of its own.
+          closeStep();
+          inRun_ = true;
+        }
+        // Each step moves the run's end half a second on.
+        runTimer_.start();
       }
       break;
     default:

@@ -10,8 +10,13 @@
 // step holding the old and the new value of each address they changed:
 //  - while a mouse button is held, everything sent until it is released
 //    (a drag from press to release, the parametric field's release);
+//  - key presses and wheel turns on a stepping control (a slider, a
+//    graphic EQ fader or gain bar, the parametric field): everything sent
+//    until no such step has come for half a second, so holding a key or
+//    turning the wheel is one step (the run's first changes make the step
+//    at once, so it can be undone at any time; later ones join it);
 //  - otherwise everything sent in one turn of the event loop (a menu
-//    command such as "Flat", a key press, a typed entry).
+//    command such as "Flat", a key press elsewhere, a typed entry).
 // Undoing a step sets the controls back through the control registry with
 // sending held back, then sends the old values through the ordinary send
 // point in the order the edit sent them; redo does the same with the new
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QTimer>
 #include <QUndoStack>
 
 #include "pages/control_registry.h"
@@ -46,6 +52,8 @@ class UndoHistory final : public QObject {
   Q_OBJECT
  public:
   static constexpr int kUndoLimit = 1000;
+  // Key and wheel steps closer together than this make one undo step.
+  static constexpr int kRunMs = 500;
 
   // One address a step changed, with its value bytes before and after.
   struct Change {
@@ -83,6 +91,11 @@ class UndoHistory final : public QObject {
   // is closed first, so it is the one undone.
   void undo();
   void redo();
+  // The run of key and wheel steps: its timer is restarted by every step,
+  // and its timeout ends the run (tests call endRun() in its place).
+  QTimer& runTimer() { return runTimer_; }
+  bool inRun() const { return inRun_; }
+  void endRun();
   // Sets the controls to the old (`undo`) or new values of a step and sends
   // them.
   void replay(const std::vector<Change>& changes, bool undo);
@@ -108,6 +121,10 @@ class UndoHistory final : public QObject {
   bool mouseHeld_ = false;
   bool closeQueued_ = false;
   bool replaying_ = false;
+  bool inRun_ = false;
+  QTimer runTimer_;
+  // The step the current run's first changes made (not owned).
+  QUndoCommand* runStep_ = nullptr;
 };
 
 }  // namespace app

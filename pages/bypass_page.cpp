@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 
+#include "state/accessible_value.h"
 #include "state/pictures.h"
 
 namespace pages {
@@ -31,6 +32,19 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
     img->moduleNumber = static_cast<std::uint8_t>(k);
     context.registry.bind(img, kBlocks[channel], m);
     connect(img, &state::PictureBox::clicked, this, [this, k] { bypassModule(k); });
+    state::ValueDescription d;
+    const QString moduleName = QString(kModuleNames[m]);
+    d.name = [channel, moduleName] { return QString("%1 %2 bypass").arg(channel == 0 ? "Left" : "Right", moduleName); };
+    d.valueText = [this, k] { return QString(bypassed(k) ? "bypassed" : "in use"); };
+    d.code = [this, k]() -> std::optional<int> { return bypassed(k) ? 1 : 0; };
+    d.value = [this, k] { return bypassed(k) ? 1.0 : 0.0; };
+    // Set as a click sets it.
+    d.setValue = [this, k](double v) {
+      if ((v >= 0.5) != bypassed(k)) bypassModule(k);
+    };
+    d.maximum = 1.0;
+    d.role = QAccessible::CheckBox;
+    state::describe(img, std::move(d));
     auto* name = new QLabel(kModuleNames[m], page);
     name->setObjectName(QString("Label%1").arg(k + 78));
     name->setProperty("Tag", k);

@@ -17,6 +17,7 @@
 
 #include "protocol/parameter_map.h"
 
+class QString;
 class QWidget;
 
 namespace pages {
@@ -35,6 +36,14 @@ class ControlRegistry {
   const protocol::ParamEntry& bind(QWidget* control, std::string_view key, int index = 0);
   // The row with key `key`; throws std::logic_error like bind().
   static const protocol::ParamEntry& entry(std::string_view key);
+
+  // Every bound control gets a description for screen readers and its
+  // tooltip (see state/accessible_value.h): a name from its caption or its
+  // key, its value as its kind shows it, its code, and a value interface
+  // that sets it as the user does. A page refines the name and value text
+  // where it shows more (a unit):
+  static void describe(QWidget* control, std::function<QString()> name, std::function<QString()> valueText,
+                       std::function<QString()> tipName = {});
 
   QWidget* control(const protocol::ParamEntry& entry, int index = 0) const;
   // The parameter a bound control stands for.

@@ -106,6 +106,10 @@ DelayPage::DelayPage(QWidget* page, PageContext& context) : context_(context) {
   context.bound(DelayUnits, "delay.units");
   context.bound(Delaypath, "delay.path");
   handlers.bindSelect(Delaypath);
+  // Screen readers and tooltips read the values as the texts show them.
+  ControlRegistry::describe(delayl, [] { return QString("Left delay"); }, [this] { return leftDelayText->text(); });
+  ControlRegistry::describe(delayr, [] { return QString("Right delay"); }, [this] { return rightDelayText->text(); });
+  ControlRegistry::describe(temp, [] { return QString("Temperature"); }, [this] { return temperatureText->text(); });
 
   left_ = {delayl, leftDelayText, leftConvertedText, &state::RemoteStateRecord::LeftDelayFocused, {}};
   right_ = {delayr, rightDelayText, rightConvertedText, &state::RemoteStateRecord::RightDelayFocused, {}};

@@ -41,9 +41,10 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
 
   // The slider edits band SelectedDeqBand; it carries the block's address.
   Deq_gain = context.bound(addSlider(page, "Deq_gain", {100, 5, 473, 41}, 60, 6, 28), "deq.band.gain");
+  ControlRegistry::describe(Deq_gain, [] { return QString("Dynamic EQ band gain"); }, [this] { return bandGainText->text(); });
   Deq_gain->setSingleStep(6);
   Deq_gain->setPageStep(6);
-  bandGainText = addText(page, "StaticText7", "-0.0 dBu", {570, 15, 50, 17}, Qt::AlignRight | Qt::AlignVCenter);
+  bandGainText = addText(page, "StaticText7", "-0.0 dBu", {570, 15, 56, 17}, Qt::AlignRight | Qt::AlignVCenter);
   DEQ_Threshold = addSlider(page, "DEQ_Treshold", {100, 45, 473, 41}, 60, 6);
   DEQ_Attack = addSlider(page, "DEQ_Attack", {100, 85, 473, 41}, 200, 20);
   DEQ_Release = addSlider(page, "DEQ_Release", {100, 125, 473, 41}, 255, 25);

@@ -16,6 +16,7 @@
 #include "pages/geq_curve.h"
 
 #include "protocol/parameter_map.h"
+#include "state/accessible_value.h"
 #include "state/number_format.h"
 #include "state/pictures.h"
 
@@ -38,6 +39,12 @@ constexpr const char* kBandCaptions[kBands] = {
     "20",  "25",  "31,5", "40",  "50",   "63",  "80",  "100", "125",  "160",  "200",
     "250", "315", "400",  "500", "630",  "800", "1K0", "1K25", "1K6", "2K0",  "2K5",
     "3K15", "4K0", "5K0", "6K3", "8K0", "10K0", "12K5", "16K0", "20K0"};
+
+// The bands' centre frequencies as a screen reader and a tooltip name them.
+constexpr const char* kBandNames[kBands] = {
+    "20 Hz",   "25 Hz",  "31.5 Hz", "40 Hz",   "50 Hz",  "63 Hz",   "80 Hz",    "100 Hz",  "125 Hz", "160 Hz",  "200 Hz",
+    "250 Hz",  "315 Hz", "400 Hz",  "500 Hz",  "630 Hz", "800 Hz",  "1 kHz",    "1.25 kHz", "1.6 kHz", "2 kHz",  "2.5 kHz",
+    "3.15 kHz", "4 kHz", "5 kHz",   "6.3 kHz", "8 kHz",  "10 kHz",  "12.5 kHz", "16 kHz",  "20 kHz"};
 
 QString bandText(int v) { return state::fixedText((30 - v) / 2.0, 1); }
 
@@ -119,6 +126,13 @@ GeqPage::GeqPage(QWidget* page, PageContext& context)
   buildFixedControls(page, context.registry);
   buildCurve(page);
   buildMenu(page);
+  // Tab goes along the left row, then the right row, then the bottom row.
+  std::vector<QWidget*> tabOrder;
+  for (const protocol::ParamEntry* bands : {&left_, &right_}) {
+    for (int i = 0; i < bands->count; ++i) tabOrder.push_back(faders_[bands->offsetOf(i)]);
+  }
+  tabOrder.insert(tabOrder.end(), {trueResponse, stereolink, showCurve, leftGainBar, rightGainBar});
+  for (std::size_t k = 1; k < tabOrder.size(); ++k) QWidget::setTabOrder(tabOrder[k - 1], tabOrder[k]);
   // The device's own changes ("True Responce" too) redraw the curve.
   connect(&context.incoming, &IncomingRecords::paramChange, curveView_, [this] { curveView_->update(); });
   connect(&context.incoming, &IncomingRecords::dumpApplied, curveView_, [this] { curveView_->update(); });
@@ -176,6 +190,24 @@ void GeqPage::buildBands(QWidget* page, ControlRegistry& registry) {
       fader->setProperty("Tag", tag);
       connect(fader, &state::MouseShape::mouseMoved, this,
               [this](state::MouseShape* s, state::ShiftState shift, int x, int y) { onFaderDrag(s, shift, x, y); });
+      fader->setKeyHandler([this, fader](int key, Qt::KeyboardModifiers) { return faderKey(fader, key); });
+      fader->setWheelHandler([this, fader](int notches) { faderWheel(fader, notches); });
+      state::ValueDescription d;
+      const QString bandName = kBandNames[i - 1];
+      d.name = [left, bandName] { return QString("%1 %2 band").arg(left ? "Left" : "Right", bandName); };
+      d.tipName = [bandName] { return bandName; };
+      const auto at = static_cast<std::size_t>(offset);
+      d.valueText = [this, at] { return state::decibelText((kFlat - GeqValues[at]) / 2.0); };
+      d.code = [this, at]() -> std::optional<int> { return GeqValues[at]; };
+      d.value = [this, at] { return (kFlat - GeqValues[at]) / 2.0; };
+      d.setValue = [this, fader, at](double db) {
+        const int v = static_cast<int>(std::lround(kFlat - 2.0 * db));
+        if (v != GeqValues[at]) moveBand(fader, v);
+      };
+      d.minimum = -15.0;
+      d.maximum = 15.0;
+      d.step = 0.5;
+      state::describe(fader, std::move(d));
 
       auto* label = smallLabel(page, (left ? "geqllabel" : "geqrlabel") + suffix, "0,0",
                                {b + 3, left ? 1 : 228, 22, 15});
@@ -209,6 +241,22 @@ void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
   for (state::MouseShape* bar : {leftGainBar, rightGainBar}) {
     connect(bar, &state::MouseShape::mouseMoved, this,
             [this](state::MouseShape* s, state::ShiftState shift, int x, int y) { onGainDrag(s, shift, x, y); });
+    bar->setKeyHandler([this, bar](int key, Qt::KeyboardModifiers) { return gainKey(bar, key); });
+    bar->setWheelHandler([this, bar](int notches) { gainWheel(bar, notches); });
+    state::ValueDescription d;
+    const int offset = bar->paramOffset;
+    d.name = [offset] { return QString(offset == kLeftGain ? "Left gain" : "Right gain"); };
+    d.valueText = [this, offset] { return state::decibelText((gainStep(offset) - kFlat) / 2.0); };
+    d.code = [this, offset]() -> std::optional<int> { return gainValue(offset); };
+    d.value = [this, offset] { return (gainStep(offset) - kFlat) / 2.0; };
+    d.setValue = [this, offset](double db) {
+      const int x3 = std::clamp(static_cast<int>(std::lround(kFlat + 2.0 * db)), 0, 60);
+      if (x3 != gainStep(offset)) showGain(offset, x3);
+    };
+    d.minimum = -15.0;
+    d.maximum = 15.0;
+    d.step = 0.5;
+    state::describe(bar, std::move(d));
   }
 
   leftGainMarker = new state::PictureBox(page);
@@ -239,6 +287,17 @@ void GeqPage::buildFixedControls(QWidget* page, ControlRegistry& registry) {
   stereolink->setObjectName("stereolink");
   stereolink->move(104, 456);
   smallLabel(page, "Label2", "Stereo Link", {122, 457, 70, 14}, Qt::AlignLeft | Qt::AlignVCenter);
+  pages::ControlRegistry::describe(trueResponse, [] { return QString("True Responce"); }, {});
+  state::ValueDescription link;
+  link.name = [] { return QString("Stereo Link"); };
+  link.valueText = [this] { return QString(stereolink->Checked() ? "on" : "off"); };
+  link.value = [this] { return stereolink->Checked() ? 1.0 : 0.0; };
+  link.setValue = [this](double v) {
+    if ((v >= 0.5) != stereolink->Checked()) stereolinkClick();
+  };
+  link.maximum = 1.0;
+  link.role = QAccessible::CheckBox;
+  state::describe(stereolink, std::move(link));
   connect(trueResponse, &state::CheckPicture::clicked, this, &GeqPage::trueResponseClick);
   connect(stereolink, &state::CheckPicture::clicked, this, &GeqPage::stereolinkClick);
   drawGrid();
@@ -381,6 +440,7 @@ void GeqPage::applyBand(int offset, int v, int ownTop) {
   m->move(m->x(), 3 * v + ownTop);
   if (SESend->isChecked()) host_.send(left_.module, static_cast<std::uint8_t>(offset), EditorHost::oneByte(static_cast<std::uint8_t>(v)), host_.side());
   stored = static_cast<std::uint8_t>(v);
+  state::valueChanged(faders_[static_cast<std::size_t>(offset)]);
   if (showCurve->isChecked()) curveView_->update();
 }
 
@@ -409,16 +469,77 @@ void GeqPage::setBandFromDevice(int offset, int value) {
 void GeqPage::onFaderDrag(state::MouseShape* fader, state::ShiftState shift, int x, int y) {
   if (!(shift.left || shift.shift || shift.alt)) return;
   if (y <= 0 || y >= kActiveHeight) return;
+  moveBand(fader, shift.shift ? kFlat : y / 3);
+}
+
+void GeqPage::moveBand(state::MouseShape* fader, int v) {
+  v = std::clamp(v, 0, 60);
   const int offset = fader->paramOffset;
   const bool left = isLeftBand(offset);
   const int partner = left ? right_.offsetOf(offset - left_.offset) : left_.offsetOf(offset - right_.offset);
-  const int v = shift.shift ? kFlat : y / 3;
   const bool linked = stereolink->Checked();
   applyBand(offset, v, fader->y());
   if (linked) applyBand(partner, v, left ? kRightTop : kLeftTop);
   labels_[static_cast<std::size_t>(offset)]->setText(bandText(v));
   if (linked) labels_[static_cast<std::size_t>(partner)]->setText(bandText(v));
   if (!host_.CCin().isRunning()) sendControlChanges(offset, partner, v, linked);
+}
+
+bool GeqPage::faderKey(state::MouseShape* fader, int key) {
+  const int offset = fader->paramOffset;
+  const int v = GeqValues[static_cast<std::size_t>(offset)];
+  int to = v;
+  switch (key) {
+    case Qt::Key_Up: to = v - 1; break;  // a smaller value is more gain
+    case Qt::Key_Down: to = v + 1; break;
+    case Qt::Key_PageUp: to = v - 6; break;
+    case Qt::Key_PageDown: to = v + 6; break;
+    case Qt::Key_Home: to = kFlat; break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const protocol::ParamEntry& bands = isLeftBand(offset) ? left_ : right_;
+      const int i = offset - bands.offset + (key == Qt::Key_Left ? -1 : 1);
+      if (i >= 0 && i < bands.count) faders_[bands.offsetOf(i)]->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    default: return false;
+  }
+  to = std::clamp(to, 0, 60);
+  if (to != v) moveBand(fader, to);
+  return true;
+}
+
+void GeqPage::faderWheel(state::MouseShape* fader, int notches) {
+  const int v = GeqValues[static_cast<std::size_t>(fader->paramOffset)];
+  const int to = std::clamp(v - notches, 0, 60);
+  if (to != v) moveBand(fader, to);
+}
+
+int GeqPage::gainStep(int offset) const { return 60 - gainValue(offset); }
+
+bool GeqPage::gainKey(state::MouseShape* bar, int key) {
+  const int offset = bar->paramOffset;
+  const int x3 = gainStep(offset);
+  int to = x3;
+  switch (key) {
+    case Qt::Key_Up: to = x3 + 1; break;  // further right is more gain
+    case Qt::Key_Down: to = x3 - 1; break;
+    case Qt::Key_PageUp: to = x3 + 6; break;
+    case Qt::Key_PageDown: to = x3 - 6; break;
+    case Qt::Key_Home: to = kFlat; break;
+    case Qt::Key_Left: rightGainBar == bar ? leftGainBar->setFocus(Qt::TabFocusReason) : void(); return true;
+    case Qt::Key_Right: leftGainBar == bar ? rightGainBar->setFocus(Qt::TabFocusReason) : void(); return true;
+    default: return false;
+  }
+  to = std::clamp(to, 0, 60);
+  if (to != x3) showGain(offset, to);
+  return true;
+}
+
+void GeqPage::gainWheel(state::MouseShape* bar, int notches) {
+  const int x3 = gainStep(bar->paramOffset);
+  const int to = std::clamp(x3 + notches, 0, 60);
+  if (to != x3) showGain(bar->paramOffset, to);
 }
 
 void GeqPage::setGainFromDevice(int offset, int value) {
@@ -437,6 +558,7 @@ void GeqPage::showGain(int offset, int x3) {
   QLabel* label = offset == kLeftGain ? leftGainText : rightGainText;
   marker->move(3 * x3 + gainBarLeft(offset), marker->y());
   label->setText(state::fixedText((x3 - 30) / 2.0, 1) + " dB");
+  state::valueChanged(offset == kLeftGain ? leftGainBar : rightGainBar);
 
   if (!host_.CCin().isRunning()) {
     host_.ccout().start();

@@ -47,6 +47,15 @@ class GeqPage final : public QObject, public EditorPage {
   // Shift (0 dB) or Alt held, sets the band (and the other side's with
   // "Stereo Link") and sends it unless incoming data holds it back.
   void onFaderDrag(state::MouseShape* fader, state::ShiftState shift, int x, int y);
+  // Keys on a band fader: Up/Down one step (0.5 dB), Page Up/Down six, Home
+  // 0 dB, Left/Right the focus to the neighbouring band of the same side.
+  // Each step is sent as a drag step is. Returns whether the key was used.
+  bool faderKey(state::MouseShape* fader, int key);
+  // Wheel notches on a band fader, one step each, up raising the gain.
+  void faderWheel(state::MouseShape* fader, int notches);
+  // The same on a gain bar; Left/Right move the focus to the other bar.
+  bool gainKey(state::MouseShape* bar, int key);
+  void gainWheel(state::MouseShape* bar, int notches);
   // Gain `offset` (kLeftGain or kRightGain) set to `value` by the device;
   // sent back only when no incoming data holds it.
   void setGainFromDevice(int offset, int value);
@@ -102,6 +111,10 @@ class GeqPage final : public QObject, public EditorPage {
   // Moves gain `offset`'s marker to step x3 (0..60) and sends its value
   // unless incoming data holds it back.
   void showGain(int offset, int x3);
+  // Band value v (clamped to 0..60) for the band of `fader` as the user set
+  // it: the marker, the label, the linked partner, the control changes.
+  void moveBand(state::MouseShape* fader, int v);
+  int gainStep(int offset) const;
   void buildBands(QWidget* page, ControlRegistry& registry);
   void buildFixedControls(QWidget* page, ControlRegistry& registry);
   bool isLeftBand(int offset) const { return offset >= left_.offset && offset < left_.offset + left_.count; }

@@ -45,6 +45,7 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   context.bound(clksource, "io.clockSource");
   context.bound(Noiseshaper, "io.noiseShaper");
   context.bound(gain, "io.gainOffset");
+  ControlRegistry::describe(gain, [] { return QString("Gain Offset"); }, [this] { return gainText->text(); });
   for (state::ChoiceGroup* s : {digout, digitype, Dither, clksource}) handlers.bindSelect(s);
   QObject::connect(wordclock, &QCheckBox::toggled, wordclock, [&handlers, this] { handlers.wordclockClick(wordclock); });
   handlers.setClockControls(clksource, input, wordclock);

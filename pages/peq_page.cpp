@@ -5,12 +5,19 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTableWidget>
 
+#include <cmath>
+
 #include "pages/peq_scale.h"
+#include "state/accessible_value.h"
 #include "state/number_format.h"
+#include "state/tables/response.h"
 #include "state/tables/value_tables.h"
 
 namespace pages {
@@ -40,6 +47,18 @@ QString generalText(double v) {
 }
 
 bool isFbdMode(int m) { return m >= 2 && m <= state::kPeqTypeMax; }
+
+// A typed number: a decimal point or comma, an optional "k" for thousands
+// and an optional unit ("Hz", "dB", "oct"). Empty when it is no number.
+std::optional<double> typedNumber(QString text) {
+  text = text.trimmed().toLower().replace(',', '.').replace(QChar(0x2212), '-');
+  static const QRegularExpression form(R"(^([-+]?\d*\.?\d+)\s*(k?)\s*(hz|db|oct)?$)");
+  const QRegularExpressionMatch m = form.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  double v = m.captured(1).toDouble();
+  if (!m.captured(2).isEmpty()) v *= 1000.0;
+  return v;
+}
 
 QFrame* addBevel(QWidget* parent, const char* name, QRect geometry, bool leftLineOnly) {
   auto* bevel = new QFrame(parent);
@@ -117,6 +136,34 @@ void PeqPage::buildField(QWidget* page) {
           [this](state::ShiftState shift, int x, int y) { scaleMouseMove(shift, x, y); });
   connect(scale, &PeqScale::mouseReleased, this,
           [this](Qt::MouseButton button, state::ShiftState shift, int x, int y) { scaleMouseRelease(button, shift, x, y); });
+  scale->setKeyHandler([this](int key, Qt::KeyboardModifiers modifiers) { return fieldKey(key, modifiers); });
+  scale->setWheelHandler([this](int notches) { fieldWheel(notches); });
+  // The field reads as the selected band; its value is the band's frequency
+  // index, set as a release sets it.
+  state::ValueDescription field;
+  field.name = [] { return QString("Parametric EQ field"); };
+  field.valueText = [this] {
+    const int n = bands_.SelectedPeqBand;
+    if (n < 1 || n > kBands) return QString("no band selected");
+    if (cell(2, n).isEmpty()) return QString("band %1 off").arg(n);
+    return QString("band %1: %2, %3, bandwidth %4").arg(n).arg(cell(2, n), cell(4, n), cell(3, n));
+  };
+  field.code = [this]() -> std::optional<int> {
+    const state::PeqBand* band = bands_.side(state::shownSide(context_.channelMode.shownSide())).band(bands_.SelectedPeqBand);
+    if (!band) return std::nullopt;
+    return band->frequencyIndex();
+  };
+  field.value = [this] {
+    const state::PeqBand* band = bands_.side(state::shownSide(context_.channelMode.shownSide())).band(bands_.SelectedPeqBand);
+    return band ? double(band->frequencyIndex()) : 0.0;
+  };
+  field.setValue = [this](double v) {
+    const int n = bands_.SelectedPeqBand;
+    const state::PeqBand* band = bands_.side(state::shownSide(context_.channelMode.shownSide())).band(n);
+    if (band && Peqmode->ItemIndex() >= 1) commitBand(n, Peqmode->ItemIndex(), static_cast<int>(std::lround(v)), band->GainIndex);
+  };
+  field.maximum = state::kFreqIndexMax;
+  state::describe(scale, std::move(field));
 
   pointerFrequencyText = addText(page, "Label19", "20.0 Hz", {15, 269, 50, 13}, Qt::AlignCenter);
   pointerGainText = addText(page, "Label23", "20.0 Hz", {15, 280, 50, 13}, Qt::AlignCenter);
@@ -154,11 +201,89 @@ void PeqPage::buildGrid(QWidget* page) {
     if (!rowChangedByPress_ && row > 0) bandGridClick();
   });
   bandGrid->viewport()->installEventFilter(this);
+  connect(bandGrid, &QTableWidget::cellDoubleClicked, this, &PeqPage::editCell);
 }
 
 bool PeqPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == bandGrid->viewport() && event->type() == QEvent::MouseButtonPress) rowChangedByPress_ = false;
+  if (watched == cellEditor_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    closeCellEditor(false);
+    return true;
+  }
+  if (watched == cellEditor_ && event->type() == QEvent::FocusOut) closeCellEditor(false);
   return QObject::eventFilter(watched, event);
+}
+
+void PeqPage::editCell(int row, int column) {
+  const int n = bands_.SelectedPeqBand;
+  if (row != n || (column != 2 && column != 3 && column != 4) || Peqmode->ItemIndex() < 1) return;
+  closeCellEditor(false);
+  cellEditor_ = new QLineEdit(cell(column, row), bandGrid->viewport());
+  cellEditor_->setObjectName("cellEditor");
+  cellEditor_->setGeometry(bandGrid->visualItemRect(bandGrid->item(row, column)));
+  cellEditor_->setFont(bandGrid->font());
+  cellEditor_->selectAll();
+  cellEditor_->installEventFilter(this);
+  editedColumn_ = column;
+  connect(cellEditor_, &QLineEdit::returnPressed, this, [this] { closeCellEditor(true); });
+  cellEditor_->show();
+  cellEditor_->setFocus();
+}
+
+void PeqPage::closeCellEditor(bool apply) {
+  if (!cellEditor_) return;
+  QLineEdit* editor = cellEditor_;
+  cellEditor_ = nullptr;
+  editor->removeEventFilter(this);
+  editor->hide();
+  editor->deleteLater();
+  if (apply) applyTyped(editedColumn_, editor->text());
+  bandGrid->setFocus();
+}
+
+bool PeqPage::applyTyped(int column, const QString& typed) {
+  const int n = bands_.SelectedPeqBand;
+  const int m = Peqmode->ItemIndex();
+  const state::PeqBand* band = bands_.side(state::shownSide(context_.channelMode.shownSide())).band(n);
+  if (!band || m < 1) return false;
+  const int f = std::clamp(band->frequencyIndex(), 0, state::kFreqIndexMax);
+  const int g = std::clamp(int(band->GainIndex), 0, 60);
+  if (column == 3) {
+    // A label as the selector shows it, or a width in octaves.
+    const int first = m == 1 ? 5 : 0;
+    int item = -1;
+    for (int i = 0; i < peqbandwidth_->count(); ++i) {
+      if (peqbandwidth_->itemText(i).compare(typed.trimmed(), Qt::CaseInsensitive) == 0) item = i;
+    }
+    if (item < 0) {
+      const std::optional<double> octaves = typedNumber(typed);
+      if (!octaves || *octaves <= 0) return false;
+      double best = 1e9;
+      for (int i = 0; i < peqbandwidth_->count(); ++i) {
+        const float width = state::bandwidthOctaves(first + i).value_or(0.0f);
+        if (width <= 0.0f) continue;
+        const double distance = std::abs(std::log(width / *octaves));
+        if (distance < best) best = distance, item = i;
+      }
+      if (item < 0) return false;
+    }
+    peqbandwidth_->setItemIndex(item);
+    // The cell shows the step taken even when the item was selected already.
+    setCell(3, n, labelOrCode(state::bandwidthLabel(first + item), first + item));
+    return true;
+  }
+  const std::optional<double> value = typedNumber(typed);
+  if (!value) return false;
+  if (column == 2) {
+    commitBand(n, m, state::nearestFrequencyIndex(*value), g);
+  } else {
+    // Half-decibel codes from +15 dB for a parametric band, whole decibels
+    // down from 0 dB for the feedback destroyer's.
+    const int code = m == 1 ? static_cast<int>(std::lround((15.0 - *value) * 2.0)) : static_cast<int>(std::lround(-*value));
+    commitBand(n, m, f, std::clamp(code, 0, 60));
+  }
+  return true;
 }
 
 void PeqPage::buildFbd(QWidget* page) {
@@ -189,6 +314,9 @@ void PeqPage::buildFbd(QWidget* page) {
   fbdSensitivityText = addText(fbdPanel, "StaticText1", "-60 dB", {8, 236, 41, 17}, Qt::AlignCenter);
   fbdThresholdText = addText(fbdPanel, "StaticText2", "-60 dB", {48, 236, 41, 17}, Qt::AlignCenter);
   fbdMaxDepthText = addText(fbdPanel, "StaticText3", "-60 dB", {88, 236, 41, 17}, Qt::AlignCenter);
+  ControlRegistry::describe(fbdsensitivity, [] { return QString("Feedback destroyer sensitivity"); }, [this] { return fbdSensitivityText->text(); });
+  ControlRegistry::describe(fbdThreshold, [] { return QString("Feedback destroyer threshold"); }, [this] { return fbdThresholdText->text(); });
+  ControlRegistry::describe(fbdmaxdepth, [] { return QString("Feedback destroyer maximum depth"); }, [this] { return fbdMaxDepthText->text(); });
   connect(fbdsensitivity, &QSlider::valueChanged, this, [this] { fbdsensitivityChange(); });
   connect(fbdThreshold, &QSlider::valueChanged, this, [this] { fbdThresholdChanged(); });
   connect(fbdmaxdepth, &QSlider::valueChanged, this, [this] { fbdmaxdepthChange(); });
@@ -480,6 +608,60 @@ void PeqPage::scaleMouseRelease(Qt::MouseButton button, state::ShiftState, int X
     sendField(side, BwIndex, n, b);
   }
   refreshCurves();
+}
+
+void PeqPage::commitBand(int n, int m, int f, int g) {
+  ScalePoint p;
+  p.f = std::clamp(f, 0, state::kFreqIndexMax);
+  p.F = state::FreqTable[static_cast<std::size_t>(p.f)];
+  p.inRows = true;
+  p.g = std::clamp(g, 0, 60);
+  p.G = state::peqGainDb(m, p.g).value_or(0.0f);
+  const int b = m == 1 ? peqbandwidth_->ItemIndex() + 5 : peqbandwidth_->ItemIndex();
+  setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
+  setCell(2, n, frequencyReadout(p.F));
+  setCell(4, n, gainReadout(p.G));
+  for (state::Side side : state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide())) {
+    state::PeqBand& band = *bands_.side(side).band(n);
+    storePointed(band, p, m);
+    band.BwIndex = static_cast<std::uint8_t>(std::max(b, 0));
+    showCodes(n, band, band.BwIndex);
+    sendField(side, BandType, n, band.BandType);
+    sendField(side, Freq, n, band.frequencyIndex());
+    sendField(side, GainIndex, n, band.GainIndex);
+    sendField(side, BwIndex, n, b);
+  }
+  refreshCurves();
+  state::valueChanged(scale);
+}
+
+bool PeqPage::fieldKey(int key, Qt::KeyboardModifiers modifiers) {
+  const int steps = modifiers.testFlag(Qt::ShiftModifier) ? 10 : 1;
+  int df = 0, dg = 0;
+  switch (key) {
+    case Qt::Key_Left: df = -steps; break;
+    case Qt::Key_Right: df = steps; break;
+    case Qt::Key_Up: dg = -steps; break;  // a smaller code is more gain
+    case Qt::Key_Down: dg = steps; break;
+    default: return false;
+  }
+  const int n = bands_.SelectedPeqBand;
+  const int m = Peqmode->ItemIndex();
+  const state::PeqBand* band = bands_.side(state::shownSide(context_.channelMode.shownSide())).band(n);
+  if (!band || m < 1) return true;
+  const int f = std::clamp(band->frequencyIndex(), 0, state::kFreqIndexMax);
+  const int g = std::clamp(int(band->GainIndex), 0, 60);
+  const int toF = std::clamp(f + df, 0, state::kFreqIndexMax);
+  const int toG = std::clamp(g + dg, 0, 60);
+  if (toF != f || toG != g) commitBand(n, m, toF, toG);
+  return true;
+}
+
+void PeqPage::fieldWheel(int notches) {
+  const int n = bands_.SelectedPeqBand;
+  if (n < 1 || n > kBands || Peqmode->ItemIndex() < 1 || peqbandwidth_->count() == 0) return;
+  const int item = std::clamp(peqbandwidth_->ItemIndex() + notches, 0, peqbandwidth_->count() - 1);
+  peqbandwidth_->setItemIndex(item);
 }
 
 // ---------------------------------------------------------------- feedback destroyer

@@ -19,6 +19,7 @@
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QTableWidget;
 
 namespace pages {
@@ -40,6 +41,22 @@ class PeqPage final : public QObject, public EditorPage {
   // The field's mouse move and button release (x, y within the field).
   void scaleMouseMove(state::ShiftState shift, int X, int Y);
   void scaleMouseRelease(Qt::MouseButton button, state::ShiftState shift, int X, int Y);
+  // Keys on the field, with a band selected and a type other than "Off":
+  // Left/Right move its frequency by one index, Up/Down its gain by one
+  // step, ten with Shift; each change is sent as a release sends it.
+  bool fieldKey(int key, Qt::KeyboardModifiers modifiers);
+  // Wheel notches on the field: the next (up) or previous bandwidth item.
+  void fieldWheel(int notches);
+
+  // Double-clicking the frequency, bandwidth or gain cell of the selected
+  // band opens a line editor over it; Enter takes the typed value at the
+  // device's nearest step, shows it in the cell and sends it, Escape leaves
+  // the band as it is. Null while no editor is open.
+  QLineEdit* cellEditor() const { return cellEditor_; }
+  void editCell(int row, int column);
+  // Applies a typed value to column `column` of the selected band; false
+  // when the text is no value of that column.
+  bool applyTyped(int column, const QString& text);
 
   // Refreshes grid row r (1..10) from band r of the shown side and makes row
   // SelectedPeqBand the current row. Rows outside 1..10 are left alone.
@@ -105,6 +122,10 @@ class PeqPage final : public QObject, public EditorPage {
   // The pointer's part of a move or release: readouts and markers.
   void trackPointer(int x, int y);
   void sendField(state::Side side, Field field, int band, int value);
+  // Sets band n of the edited sides to frequency index f, gain code g and
+  // the selector's bandwidth under type item m, and sends them as a release.
+  void commitBand(int n, int m, int f, int g);
+  void closeCellEditor(bool apply);
   // Incoming change of one band field.
   void applyIncoming(const protocol::ParamRef& ref, int value);
 
@@ -118,6 +139,8 @@ class PeqPage final : public QObject, public EditorPage {
   bool dragEdited_ = false;
   // The grid's current row changed during the mouse press being handled.
   bool rowChangedByPress_ = false;
+  QLineEdit* cellEditor_ = nullptr;
+  int editedColumn_ = -1;
 };
 
 }  // namespace pages

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPalette>
 
@@ -69,6 +71,8 @@ void PeqScale::updatePaths() const {
 
 PeqScale::PeqScale(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setProperty(state::kSteppingControl, true);
   resize(kWidth, kHeight);
 }
 
@@ -108,6 +112,29 @@ void PeqScale::paintEvent(QPaintEvent*) {
   p.drawPolyline(combined_);
   p.setPen(QPen(QColor(0, 128, 0), 1.0));
   p.drawPolyline(selected_);
+  if (hasFocus()) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void PeqScale::keyPressEvent(QKeyEvent* event) {
+  if (keyHandler_ && keyHandler_(event->key(), event->modifiers())) return;
+  QWidget::keyPressEvent(event);
+}
+
+void PeqScale::wheelEvent(QWheelEvent* event) {
+  if (!wheelHandler_) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  wheelRest_ += event->angleDelta().y();
+  const int notches = wheelRest_ / 120;
+  wheelRest_ -= notches * 120;
+  if (notches != 0) wheelHandler_(notches);
+  event->accept();
 }
 
 // A press only starts a drag: the moves and the release do the work.

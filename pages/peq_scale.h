@@ -4,6 +4,7 @@
 // which the pointer picks a band's frequency index and gain code. The field
 // only draws and reports the mouse; the PEQ page decides what an edit does.
 
+#include <functional>
 #include <optional>
 
 #include <QImage>
@@ -50,6 +51,14 @@ class PeqScale final : public QWidget {
 
   explicit PeqScale(QWidget* parent = nullptr);
 
+  // Keys and wheel notches (up positive) for the page to handle; the field
+  // takes the focus on click and Tab and shows it with a dotted frame. The
+  // key handler says whether it used the key.
+  using KeyHandler = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
+  using WheelHandler = std::function<void(int notches)>;
+  void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+  void setWheelHandler(WheelHandler handler) { wheelHandler_ = std::move(handler); }
+
   // Redraws every cross, row `redRow` in red and the others in black, on
   // the field's background, at the widget's device pixel ratio.
   void drawCrosses(int redRow);
@@ -79,8 +88,13 @@ class PeqScale final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
+  KeyHandler keyHandler_;
+  WheelHandler wheelHandler_;
+  int wheelRest_ = 0;  // eighths of a degree short of a whole notch
   void paintCanvas(qreal dpr);
   // Turns the curves last set into the polylines, when they changed since.
   void updatePaths() const;

@@ -107,6 +107,11 @@ RtaPage::RtaPage(QWidget* page, PageContext& context) : context_(context) {
   context.bound(noisegain, "util.noiseGain");
   context.bound(levelmax, "rta.levelMax");
   context.bound(rtamax, "rta.rtaMax");
+  ControlRegistry::describe(linesensi, [] { return QString("Line sensitivity"); }, [this] { return lineSensitivityText->text(); });
+  ControlRegistry::describe(micsensi, [] { return QString("Mic sensitivity"); }, [this] { return micSensitivityText->text(); });
+  ControlRegistry::describe(noisegain, [] { return QString("Noise gain"); }, [this] { return noiseGainText->text(); });
+  ControlRegistry::describe(levelmax, [] { return QString("Level maximum"); }, [this] { return levelMaxText->text(); });
+  ControlRegistry::describe(rtamax, [] { return QString("RTA/Mic maximum"); }, [this] { return rtaMaxText->text(); });
 
   connect(linesensi, &QSlider::valueChanged, this, [this] { linesense(); });
   connect(micsensi, &QSlider::valueChanged, this, [this] { micsensiChange(); });

@@ -7,6 +7,7 @@
 #
 #   bash scripts/screenshots.sh [OUTPUT_DIR]     (default docs/screenshots)
 #   BUILD_DIR=dir bash scripts/screenshots.sh
+#   ZOOM=150 bash scripts/screenshots.sh DIR     (the pages at View > Zoom 150 %)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,5 +25,9 @@ config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME="$config"
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_QPA_PLATFORM
+if [ -n "${ZOOM:-}" ] && [ "$ZOOM" != 100 ]; then
+  mkdir -p "$config/Quorvane"
+  printf '[view]\nzoom=%s\n' "$ZOOM" > "$config/Quorvane/quorvane.conf"
+fi
 QUORVANE_SCREENSHOTS="$out" timeout 120 \
   xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi 96" "$editor"

@@ -1,12 +1,27 @@
 #include "state/bound_controls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QRadioButton>
 
 #include "state/pictures.h"
 
 namespace state {
+
+namespace {
+
+// The keyboard focus on a drawn control: a dotted frame just inside it.
+void drawFocusMark(QWidget* w) {
+  if (!w->hasFocus()) return;
+  QPainter p(w);
+  p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace
 
 ShiftState ShiftState::from(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
   ShiftState s;
@@ -59,6 +74,7 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------- CheckPicture
 
 CheckPicture::CheckPicture(QWidget* parent) : PictureBox(parent) {
+  setFocusPolicy(Qt::StrongFocus);
   resize(15, 15);
   setPicture(checkImagePicture(0, devicePixelRatioF()));
 }
@@ -68,12 +84,50 @@ void CheckPicture::setChecked(bool checked) {
   setPicture(checkImagePicture(checked ? 1 : 0, devicePixelRatioF()));
 }
 
+void CheckPicture::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+    emit clicked();
+    return;
+  }
+  PictureBox::keyPressEvent(event);
+}
+
+void CheckPicture::paintEvent(QPaintEvent* event) {
+  PictureBox::paintEvent(event);
+  drawFocusMark(this);
+}
+
 // ---------------------------------------------------------------- MouseShape
 
 MouseShape::MouseShape(QWidget* parent) : QWidget(parent) {
   // Moves without a button count too (Shift or Alt held).
   setMouseTracking(true);
 }
+
+void MouseShape::setKeyHandler(KeyHandler handler) {
+  keyHandler_ = std::move(handler);
+  setFocusPolicy(keyHandler_ ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void MouseShape::keyPressEvent(QKeyEvent* event) {
+  if (keyHandler_ && keyHandler_(event->key(), event->modifiers())) return;
+  QWidget::keyPressEvent(event);
+}
+
+void MouseShape::wheelEvent(QWheelEvent* event) {
+  if (!wheelHandler_) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  // Fine-grained wheels and touchpads add up to whole notches.
+  wheelRest_ += event->angleDelta().y();
+  const int notches = wheelRest_ / 120;
+  wheelRest_ -= notches * 120;
+  if (notches != 0) wheelHandler_(notches);
+  event->accept();
+}
+
+void MouseShape::paintEvent(QPaintEvent*) { drawFocusMark(this); }
 
 void MouseShape::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();

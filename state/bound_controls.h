@@ -6,6 +6,7 @@
 // a user action does; the decoders of incoming data rely on that.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QButtonGroup>
@@ -19,6 +20,11 @@
 #include <QWidget>
 
 namespace state {
+
+// A widget property: true on a control that takes key and wheel steps as a
+// slider does, so that a run of them is one undo step (the bound controls
+// count as such without it).
+inline constexpr const char* kSteppingControl = "steppingControl";
 
 struct BoundParameter {
   std::uint8_t paramModule = 0;
@@ -71,6 +77,8 @@ class PictureBox : public QWidget, public BoundParameter {
 // A picture that works as a check box: picture 1 of the check-image list
 // when checked, picture 0 when not. Clicking only reports the click; the
 // handler decides what the click changes.
+// It takes the focus on click and Tab; Space clicks it then, and the focus
+// is drawn as a dotted frame.
 class CheckPicture : public PictureBox {
   Q_OBJECT
  public:
@@ -78,6 +86,9 @@ class CheckPicture : public PictureBox {
   bool Checked() const { return checked_; }
   // Sets the state and shows the matching picture.
   void setChecked(bool checked);
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
  private:
   bool checked_ = false;
 };
@@ -85,15 +96,31 @@ class CheckPicture : public PictureBox {
 // A shape that reports the mouse over it. The window's shapes all have a
 // clear brush and pen, so it draws nothing (the graphic EQ's faders and
 // gain bars lie invisibly over their drawn slots).
+//
+// A shape that stands for a value (a fader) may take keys and the wheel:
+// with a key handler it takes the focus on click and Tab, draws a dotted
+// focus mark, and hands its keys to the handler (which says whether it used
+// the key); the wheel handler gets whole notches, up positive.
 class MouseShape : public QWidget, public BoundParameter {
   Q_OBJECT
  public:
+  using KeyHandler = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
+  using WheelHandler = std::function<void(int notches)>;
   explicit MouseShape(QWidget* parent = nullptr);
+  void setKeyHandler(KeyHandler handler);
+  void setWheelHandler(WheelHandler handler) { wheelHandler_ = std::move(handler); }
  signals:
   void mouseMoved(MouseShape* sender, state::ShiftState shift, int x, int y);
  protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+ private:
+  KeyHandler keyHandler_;
+  WheelHandler wheelHandler_;
+  int wheelRest_ = 0;  // eighths of a degree short of a whole notch
 };
 
 class BoundSlider : public QSlider, public BoundParameter {

@@ -88,7 +88,7 @@ void SettingFilesTest::menuItemsAndWhenTheyAct() {
   QCOMPARE(m.quit->shortcut(), QKeySequence(QKeySequence::Quit));
   QStringList menus;
   for (QAction* a : h.f().menuBar()->actions()) menus << a->text();
-  QCOMPARE(menus, QStringList({"&File", "&Edit", "&Device", "&Help"}));
+  QCOMPARE(menus, QStringList({"&File", "&Edit", "&View", "&Device", "&Help"}));
   // Nothing to save and nowhere to send before a port and a dump.
   QVERIFY(m.openSetting->isEnabled());
   QVERIFY(!m.saveSetting->isEnabled());
