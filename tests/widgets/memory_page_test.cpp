@@ -87,6 +87,7 @@ class MemoryPageTest : public QObject {
   void lateReplyStillBelongsToTheCollection();
   void lineClickSelectsDoubleClickLoads();
   void selectorsRecallTheirOwnPreset();
+  void keyboardSelectsALineAsAClickDoes();
   void presetBoxesRecallOnlyAChosenItem();
   void comparePageClearsItsPictures();
   void builtInDeviceListsAndRecallsItsPresets();
@@ -305,6 +306,49 @@ void MemoryPageTest::selectorsRecallTheirOwnPreset() {
   h.takeSent();
   emit h.f().loadPresetBox->activated(2);
   QCOMPARE(h.takeSent().front(), (Sent{2, true, {0xC3, 40}}));
+}
+
+void MemoryPageTest::keyboardSelectsALineAsAClickDoes() {
+  OnMemory h;
+  h.collect([&](int preset) {
+    if (preset == 3 || preset == 12 || preset == 40) h.receive(0, presetReply(preset, nameOf(preset)));
+  });
+  h.memory().lateReplies->elapse();
+  h.form->show();
+  h.f().pageTabs->setCurrentIndex(app::kPageMemory);
+  QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+  QListWidget* list = h.memory().presetmemory;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+  h.quiet();
+  h.takeSent();
+
+  const auto select = [](std::uint8_t preset) {
+    return Bytes{0xF0, 0x00, 0x20, 0x32, kDevice, 0x12, 0x22, 0x0B, 0x00, 0x02, 0x01, preset, 0xF7};
+  };
+  struct Move {
+    Qt::Key key;
+    int row;
+    std::uint8_t preset;
+  };
+  for (const Move& m : {Move{Qt::Key_Up, 1, 3}, Move{Qt::Key_End, 3, 40}, Move{Qt::Key_Home, 0, 0}}) {
+    QTest::keyClick(list, m.key);
+    QCOMPARE(list->currentRow(), m.row);
+    QCOMPARE(h.memory().loadPresetButton->text(), "Load Preset " + list->item(m.row)->text());
+    QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{select(m.preset), select(m.preset)}));
+    h.quiet();
+  }
+  // "Load Preset ..." asks for the line reached with the keyboard.
+  QTest::keyClick(list, Qt::Key_Down);
+  h.takeSent();
+  h.memory().loadPresetButton->click();
+  QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{request(3), request(3)}));
+  // A key that moves nothing selects nothing again.
+  QTest::keyClick(list, Qt::Key_Home);
+  h.quiet();
+  h.takeSent();
+  QTest::keyClick(list, Qt::Key_Home);
+  QTest::keyClick(list, Qt::Key_Shift);
+  QVERIFY(h.takeSent().empty());
 }
 
 void MemoryPageTest::presetBoxesRecallOnlyAChosenItem() {
