@@ -11,11 +11,13 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "device/virtual_deq2496.h"
 #include "harness.h"
 #include "pages/bypass_page.h"
 #include "pages/delay_page.h"
 #include "pages/io_page.h"
 #include "pages/rta_page.h"
+#include "state/number_format.h"
 
 using namespace testing_support;
 
@@ -78,6 +80,7 @@ class IoRtaPageTest : public QObject {
   void slidersShowAndSendTheirValue_data();
   void slidersShowAndSendTheirValue();
   void deviceValuesMoveSlidersWithoutSending();
+  void gainTextFollowsTheDeviceAlsoAtTheSamePosition();
   void inputEnablesTheClockSourceOnlyForMainIn();
   void sideByteStaysZeroUntilTheModeReallyChanges();
   void modeSwitchesTheWindow();
@@ -196,6 +199,34 @@ void IoRtaPageTest::deviceValuesMoveSlidersWithoutSending() {
   QCOMPARE(rta.rtaMaxText->text(), QString("-20 dB"));
   QCOMPARE(rta.noisegain->value(), 0);
   QVERIFY(h.takeSysEx().empty());
+}
+
+void IoRtaPageTest::gainTextFollowsTheDeviceAlsoAtTheSamePosition() {
+  const QString zero = state::fixedText(0.0, 1) + " dB";
+  {
+    // A dump of 0 dB leaves the bar at its start position 30.
+    Connected h;
+    auto& io = h.f().ioPage();
+    const Bytes dump = device::VirtualDeq2496(0x00).fullDump();
+    h.receive(0, dump);
+    QCOMPARE(io.gain->value(), 30);
+    QCOMPARE(io.gainText->text(), zero);
+    QVERIFY(h.takeSysEx().empty());
+  }
+  {
+    // So does a change of the gain to 0 dB; a change of another parameter
+    // leaves the text alone.
+    Connected h;
+    auto& io = h.f().ioPage();
+    h.receive(0, change(5, 0, 8, 1));
+    QCOMPARE(io.gainText->text(), QString("-60 dB"));
+    h.receive(0, change(5, 0, 5, 30));
+    QCOMPARE(io.gain->value(), 30);
+    QCOMPARE(io.gainText->text(), zero);
+    h.receive(0, change(5, 0, 5, 31));
+    QCOMPARE(io.gainText->text(), state::fixedText(-0.5, 1) + " dB");
+    QVERIFY(h.takeSysEx().empty());
+  }
 }
 
 void IoRtaPageTest::inputEnablesTheClockSourceOnlyForMainIn() {
