@@ -149,6 +149,10 @@ void MainWindow::buildStrip() {
     sideShown->setEnabled(mode == state::ChannelMode::DualMono);
     if (mode == state::ChannelMode::DualMono) sideShownClick();
   });
+  // The device's mode message sets "show" as well, also when the mode it
+  // reports is the one already shown.
+  connect(&channelMode_, &state::ChannelMode::modeReported, sideShown,
+          [this](int mode) { sideShown->setEnabled(mode == state::ChannelMode::DualMono); });
   clone = strip_->clone;
   connect(clone, &QPushButton::clicked, this, [this] { cloneClick(); });
   presetname = strip_->presetname;

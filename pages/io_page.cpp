@@ -56,8 +56,10 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
     if (v == 0 || v == 1) {
       Mode->setItemIndex(state::ChannelMode::Stereo);
       context_.channelMode.setShownSide(v);
+      context_.channelMode.reportMode(state::ChannelMode::Stereo);
     } else if (v == 2) {
       Mode->setItemIndex(state::ChannelMode::DualMono);
+      context_.channelMode.reportMode(state::ChannelMode::DualMono);
     }
   });
   connect(&context.incoming, &IncomingRecords::dumpApplied, this, [this](const protocol::FullDump& dump) {

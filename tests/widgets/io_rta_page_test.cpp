@@ -85,6 +85,7 @@ class IoRtaPageTest : public QObject {
   void sideByteStaysZeroUntilTheModeReallyChanges();
   void modeSwitchesTheWindow();
   void showSelectsTheSideInDualMono();
+  void deviceStereoDisablesShowAlsoWhenStereoIsShown();
 };
 
 void IoRtaPageTest::startTextsAndCaptions() {
@@ -311,6 +312,32 @@ void IoRtaPageTest::showSelectsTheSideInDualMono() {
   QCOMPARE(h.gridLabels(), h.labels("L "));
   QCOMPARE(h.f().channelMode().shownSide(), int(state::ChannelMode::Left));
   QVERIFY(h.f().channelMode().editsLeft() && !h.f().channelMode().editsRight());
+}
+
+void IoRtaPageTest::deviceStereoDisablesShowAlsoWhenStereoIsShown() {
+  // The device's mode message (module 11, offset 1) in the start state,
+  // where "Stereo" is shown and "show" still enabled.
+  for (int v : {0, 1}) {
+    Connected h;
+    auto& io = h.f().ioPage();
+    QVERIFY(h.f().sideShown->isEnabled());
+    h.receive(0, change(11, 0, 1, v));
+    QCOMPARE(io.Mode->ItemIndex(), 0);
+    QCOMPARE(h.f().sideShown->ItemIndex(), v);
+    QVERIFY(!h.f().sideShown->isEnabled());
+    // Only "show" changes: the mode itself did not, so the side byte, the
+    // delay lock and the grid labels stay as they were.
+    QVERIFY(!h.f().delayPage().locksliders->isChecked());
+    h.quiet();
+    h.takeSent();
+    QCOMPARE(h.anEdit(), change(5, 0, 8, 1));
+    // Dual Mono enables it again; a repeated Dual Mono keeps it enabled.
+    h.receive(0, change(11, 0, 1, 2));
+    h.receive(0, change(11, 0, 1, 2));
+    QVERIFY(h.f().sideShown->isEnabled());
+    h.quiet();
+    h.takeSent();
+  }
 }
 
 QTEST_MAIN(IoRtaPageTest)
