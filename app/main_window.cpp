@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "app/application_title.h"
 #include "app/connection.h"
 #include "app/device_follower.h"
 #include "app/info_text.h"
@@ -209,7 +210,7 @@ void MainWindow::showError(const QString& text) {
 
 QStringList MainWindow::logLines() const { return memLog->lines(); }
 
-QString MainWindow::applicationTitle() { return QGuiApplication::applicationDisplayName(); }
+QString MainWindow::applicationTitle() { return app::applicationTitle(); }
 
 // ---------------------------------------------------------------- sending
 

@@ -10,6 +10,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The fuzz targets need clang and its libFuzzer runtime.
 packages+=(clang libclang-rt-14-dev)
+# The window title test reads the title from a virtual X server.
+packages+=(xvfb x11-utils)
 install_missing_packages
 
 timings=()
