@@ -388,6 +388,7 @@ void MemoryPageTest::presetBoxesRecallOnlyAChosenItem() {
     }
   };
   tryAccidents("No Memories", 0);
+  if (QTest::currentTestFailed()) return;
 
   h.collect([&](int preset) {
     if (preset == 12 || preset == 40) h.receive(0, presetReply(preset, nameOf(preset)));
@@ -396,6 +397,7 @@ void MemoryPageTest::presetBoxesRecallOnlyAChosenItem() {
   h.quiet();
   h.takeSent();
   tryAccidents("No selection", 3);
+  if (QTest::currentTestFailed()) return;
 
   // An item chosen from the list still recalls its preset.
   QComboBox* load = h.f().loadPresetBox;
