@@ -306,7 +306,7 @@ void PeqPage::showSelectedBandChoices() {
   showingBand_ = wasShowing;
 }
 
-void PeqPage::updateallClick() {
+void PeqPage::refreshBandAndSelectNext() {
   const int n = bands_.SelectedPeqBand;
   showBand(n);
   // Band 10 is the last: the selection stays there.
