@@ -1,6 +1,7 @@
 #include "app/connection.h"
 
-#include <QGuiApplication>
+#include "app/application_title.h"
+
 #include <QLabel>
 #include <QListWidget>
 
@@ -34,7 +35,7 @@ void Connection::identifyReply(const midi::Bytes& message) {
   remote.Channel = remote.DeviceId & 0x0F;
   labels_.deviceStatus->setText(QString::fromLatin1(reply.name.data(), static_cast<qsizetype>(reply.name.size())) +
                                 " Channel :" + QString::number(remote.Channel));
-  QGuiApplication::setApplicationDisplayName(labels_.presetName->text());
+  setApplicationTitle(labels_.presetName->text());
   dumpDelay_->start();
   if (remote.OutIndex < outputList_->count()) labels_.outputInUse->setText(outputList_->item(remote.OutIndex)->text());
   if (remote.InIndex < inputList_->count()) labels_.inputInUse->setText(inputList_->item(remote.InIndex)->text());

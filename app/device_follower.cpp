@@ -1,7 +1,8 @@
 #include "app/device_follower.h"
 
+#include "app/application_title.h"
+
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -43,7 +44,7 @@ void DeviceFollower::applyFullDump(const protocol::FullDump& dump, std::span<con
   } else {
     dumpCopy_.clear();
   }
-  QGuiApplication::setApplicationDisplayName(w_.presetname->text());
+  setApplicationTitle(w_.presetname->text());
 }
 
 void DeviceFollower::compare(std::span<const std::uint8_t> message) {

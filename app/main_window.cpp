@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "app/application_title.h"
 #include "app/connection.h"
 #include "app/device_follower.h"
 #include "app/info_text.h"
@@ -149,6 +150,10 @@ void MainWindow::buildStrip() {
     sideShown->setEnabled(mode == state::ChannelMode::DualMono);
     if (mode == state::ChannelMode::DualMono) sideShownClick();
   });
+  // The device's mode message sets "show" as well, also when the mode it
+  // reports is the one already shown.
+  connect(&channelMode_, &state::ChannelMode::modeReported, sideShown,
+          [this](int mode) { sideShown->setEnabled(mode == state::ChannelMode::DualMono); });
   clone = strip_->clone;
   connect(clone, &QPushButton::clicked, this, [this] { cloneClick(); });
   presetname = strip_->presetname;
@@ -205,7 +210,7 @@ void MainWindow::showError(const QString& text) {
 
 QStringList MainWindow::logLines() const { return memLog->lines(); }
 
-QString MainWindow::applicationTitle() { return QGuiApplication::applicationDisplayName(); }
+QString MainWindow::applicationTitle() { return app::applicationTitle(); }
 
 // ---------------------------------------------------------------- sending
 

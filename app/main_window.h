@@ -143,7 +143,7 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   // Sets a check image's state and picture; sends nothing.
   void setCheckPicture(state::CheckPicture* img, bool checked);
 
-  // The name the desktop shows for the program (not the window caption).
+  // The name the program goes by (not the window caption).
   static QString applicationTitle();
 
   // Errors go to a message box, or to `sink` where one is set (tests).

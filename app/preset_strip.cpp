@@ -1,7 +1,9 @@
 #include "app/preset_strip.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -14,6 +16,36 @@ namespace app {
 namespace {
 
 constexpr std::uint8_t kProgramChange = 0xC0;
+
+// Keeps a preset box from recalling anything but an item the user chooses:
+// Return or Enter in its text (which an editable box would add as an item
+// and activate) does nothing, and the wheel turns through the items only
+// while the box has the keyboard focus.
+class ChoiceOnly final : public QObject {
+ public:
+  explicit ChoiceOnly(QComboBox* combo) : QObject(combo), combo_(combo) {
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setFocusPolicy(Qt::StrongFocus);  // the wheel does not take the focus
+    combo->installEventFilter(this);
+    combo->lineEdit()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+    if (event->type() == QEvent::Wheel && !combo_->hasFocus()) {
+      event->ignore();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QComboBox* combo_;
+};
 
 }  // namespace
 
@@ -37,6 +69,7 @@ PresetStrip::PresetStrip(QWidget* w, pages::EditorHost& host) : host_(host) {
     combo->lineEdit()->setReadOnly(true);
     combo->setEditText("No Memories");
     combo->setGeometry(6, 24, 132, 26);
+    new ChoiceOnly(combo);
     return combo;
   };
   showPresetBox = addPresetPanel("Panel1", 502, "Label9", "Show Preset", "ComboBox1");

@@ -1,12 +1,11 @@
 #pragma once
 // What the program sets up before its main window exists.
 
-#include <QGuiApplication>
-
+#include "app/application_title.h"
 #include "app/main_window.h"
 
 namespace app {
 
-inline void setUpApplication() { QGuiApplication::setApplicationDisplayName(MainWindow::kApplicationTitle); }
+inline void setUpApplication() { setApplicationTitle(MainWindow::kApplicationTitle); }
 
 }  // namespace app

@@ -168,8 +168,9 @@ void DelayPage::delayChange(Side& side, Side& partner, int lockSign, bool userMo
   side.text->setText(state::fixedText(p / unit.stepsPerUnit, 2) + SliderUnit);
   const double c = speedOfSound(temp->value());
   if (unit_ == Msec) {
-    // The distance sound travels in the delay.
-    side.converted->setText(state::fixedText(c * p / 50.0 / 1000.0, 3) + ConvertedUnit);
+    // The distance sound travels in the delay; from 100 m on with two
+    // decimals, so that it keeps to five digits as every number shown.
+    side.converted->setText(state::fixedText(c * p / 50.0 / 1000.0, 3, 5) + ConvertedUnit);
   } else {
     // The time sound needs for the distance (the position read as 1/145.518 m steps).
     side.converted->setText(state::fixedText(p / 0.145518 / c, 2) + " ms");

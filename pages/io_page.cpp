@@ -57,8 +57,10 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
     if (v == 0 || v == 1) {
       Mode->setItemIndex(state::ChannelMode::Stereo);
       context_.channelMode.setShownSide(v);
+      context_.channelMode.reportMode(state::ChannelMode::Stereo);
     } else if (v == 2) {
       Mode->setItemIndex(state::ChannelMode::DualMono);
+      context_.channelMode.reportMode(state::ChannelMode::DualMono);
     }
   });
   connect(&context.incoming, &IncomingRecords::dumpApplied, this, [this](const protocol::FullDump& dump) {
@@ -66,6 +68,13 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   });
   connect(input, &state::ChoiceGroup::clicked, this, [this] { inputClick(); });
   connect(gain, &QScrollBar::valueChanged, this, [this] { gainChange(); });
+  // A dump or a change from the device may set the position the bar already
+  // has, which runs no change handler: the value text follows all the same.
+  connect(&context.incoming, &IncomingRecords::dumpApplied, this, [this] { showGainText(); });
+  connect(&context.incoming, &IncomingRecords::paramChange, this, [this](const protocol::ParamChangeMessage& change) {
+    const auto value = protocol::resolve(change);
+    if (value && context_.registry.control(*value->ref.entry, value->ref.index) == gain) showGainText();
+  });
 }
 
 void IoPage::ModeClick() {
@@ -85,9 +94,11 @@ void IoPage::inputClick() {
   if (const auto ref = context_.registry.parameterOf(input)) context_.host.send(*ref, item, context_.host.side());
 }
 
+void IoPage::showGainText() { gainText->setText(state::fixedText((gain->value() - 30) / 2.0, 1) + " dB"); }
+
 void IoPage::gainChange() {
   const int p = gain->value();
-  gainText->setText(state::fixedText((p - 30) / 2.0, 1) + " dB");
+  showGainText();
   if (const auto ref = context_.registry.parameterOf(gain)) context_.host.send(*ref, p, context_.host.side());
 }
 

@@ -22,6 +22,8 @@ class IoPage final : public QObject, public EditorPage {
   // The input source: the clock source can be chosen only with "Main In".
   void inputClick();
   void gainChange();
+  // The gain's value text from its position.
+  void showGainText();
 
   state::PictureBox* backdrop;  // background
   QFrame* gainPanel;

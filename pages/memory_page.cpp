@@ -1,9 +1,11 @@
 #include "pages/memory_page.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -28,15 +30,33 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& caption
   return button;
 }
 
+// The preset list: a line reached with the keyboard (arrows, page keys,
+// typing its start) is selected as a clicked one is.
+class PresetList final : public QListWidget {
+ public:
+  PresetList(QWidget* parent, std::function<void()> selected) : QListWidget(parent), selected_(std::move(selected)) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && currentRow() >= 0) selected_();
+  }
+
+ private:
+  std::function<void()> selected_;
+};
+
 }  // namespace
 
 MemoryPage::MemoryPage(QWidget* page, PageContext& context) : context_(context) {
   backdrop = addPageBackground(page, "Image19");
   getPresetsButton = addButton(page, "Button4", "Get Presets", {16, 12, 150, 30});
   loadPresetButton = addButton(page, "Button5", "", {176, 12, 320, 30});
-  presetmemory = new QListWidget(page);
+  presetmemory = new PresetList(page, [this] { presetLineClick(); });
   presetmemory->setObjectName("presetmemory");
-  // A click selects the line's preset on the device (the memory module).
+  // A click or a keyboard move selects the line's preset on the device (the
+  // memory module).
   context.bound(presetmemory, "memory.preset");
   presetmemory->setGeometry(16, 50, 760, 420);
   // Three columns of lines, in a fixed-pitch font so the names line up.

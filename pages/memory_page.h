@@ -2,8 +2,9 @@
 // The "Memory " page: collects the names of the device's presets with a
 // paced request loop (one data request per tick of the window's 150 ms
 // timer, the tick restarted after each reply), lists them, selects a preset
-// on the device when its line is clicked and asks for its data on a double
-// click or "Load Preset ...". Also the hidden "Compare" page.
+// on the device when its line is clicked or reached with the keyboard and
+// asks for its data on a double click or "Load Preset ...". Also the hidden
+// "Compare" page.
 //
 // Only full dumps long enough to hold the name count as preset replies, so
 // meter values or edits made on the device neither stall the loop nor add
@@ -53,7 +54,8 @@ class MemoryPage final : public QObject, public EditorPage {
   bool isPresetReply(std::span<const std::uint8_t> message) const;
   // Adds the reply's line, once per preset number; preset 0 adds none.
   void CollectPresetReply(std::span<const std::uint8_t> message);
-  // A line clicked: selects its preset on the device.
+  // A line clicked or reached with the keyboard: selects its preset on the
+  // device.
   void presetLineClick();
   // A line double-clicked, or "Load Preset ...": asks for its data.
   void presetmemoryClick();

@@ -366,6 +366,7 @@ void PeqPage::shownSideSwitched() {
     showBand(r);
   }
   refreshCurves();
+  showSelectedBandChoices();
 }
 
 void PeqPage::showBand(int r) {
@@ -406,10 +407,31 @@ void PeqPage::bandGridClick() {
   const int n = bands_.SelectedPeqBand;
   selectedBandText->setText(QString::number(n));
   refreshCurves();
-  if (n < 1 || n > kBands || !cell(2, n).isEmpty()) return;
+  if (n < 1 || n > kBands) return;
+  if (!cell(2, n).isEmpty()) {
+    showSelectedBandChoices();
+    return;
+  }
   // An empty row is a band that is off: set it off on the edited sides.
   Peqmode->setItemIndex(0);
   PeqmodeClick();
+}
+
+void PeqPage::showSelectedBandChoices() {
+  const state::PeqBand* band = bands_.side(state::shownSide(context_.channelMode.shownSide())).band(bands_.SelectedPeqBand);
+  if (!band) return;
+  // A type the selector does not offer selects none: no edit can then
+  // rewrite it before the user has chosen one.
+  const int m = band->BandType <= state::kPeqTypeMax ? band->BandType : -1;
+  const int first = isFbdMode(m) ? 0 : 5;
+  const bool wasShowing = showingBand_;
+  showingBand_ = true;
+  Peqmode->setItemIndex(m);  // runs PeqmodeClick when the type differs: the layout only
+  if (m >= 1) {
+    const int item = band->BwIndex - first;
+    peqbandwidth_->setItemIndex(item >= 0 && item < peqbandwidth_->count() ? item : -1);
+  }
+  showingBand_ = wasShowing;
 }
 
 void PeqPage::refreshBandAndSelectNext() {
@@ -445,6 +467,8 @@ void PeqPage::applyIncoming(const protocol::ParamRef& ref, int value) {
         case FieldCount: break;
       }
       updaterow(ref.index + 1);
+      // A change of the selected band shows in the selectors as well.
+      if (ref.index + 1 == bands_.SelectedPeqBand) showSelectedBandChoices();
       return;
     }
   }
@@ -456,7 +480,9 @@ void PeqPage::PeqmodeClick() {
   const int n = bands_.SelectedPeqBand;
   const int m = std::max(Peqmode->ItemIndex(), 0);
   const state::EditedSides sides = state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide());
-  const bool hasBand = n >= 1 && n <= kBands;
+  // While the selectors only show the selected band, its record, row and
+  // the device stay as they are.
+  const bool hasBand = n >= 1 && n <= kBands && !showingBand_;
 
   setBandwidthItems({});
   if (hasBand) {
@@ -483,7 +509,7 @@ void PeqPage::PeqmodeClick() {
     peqbandwidth_->move(peqbandwidth_->x(), fbd ? 264 : 0);
     peqbandwidth_->show();
     for (int k = 0; k < 7; ++k) sc[static_cast<std::size_t>(k)]->setText(fbd ? kFbdRowTexts[k] : kPeqRowTexts[k]);
-    updaterow(n);
+    if (!showingBand_) updaterow(n);
   }
   if (hasBand) {
     for (state::Side side : sides) sendField(side, BandType, n, m);
@@ -498,7 +524,7 @@ void PeqPage::peqbandwidthClick() {
   const int b = m == 1 ? i + 5 : i;
   const int span = state::bandwidthSpan(b).value_or(0);
   const int n = bands_.SelectedPeqBand;
-  if (n >= 1 && n <= kBands) {
+  if (n >= 1 && n <= kBands && !showingBand_) {
     for (state::Side side : state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide())) {
       bands_.side(side).band(n)->BwIndex = static_cast<std::uint8_t>(b);
       sendField(side, BwIndex, n, b);
@@ -566,7 +592,10 @@ int PeqPage::showPointed(int n, int m) {
   setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
   setCell(2, n, pointerFrequencyText->text());
   setCell(4, n, pointerGainText->text());
-  return m == 1 ? peqbandwidth_->ItemIndex() + 5 : peqbandwidth_->ItemIndex();
+  const int item = peqbandwidth_->ItemIndex();
+  // No item chosen: the band has a bandwidth the list does not offer, and keeps it.
+  if (item < 0) return bands_.side(state::shownSide(context_.channelMode.shownSide())).band(n)->BwIndex;
+  return m == 1 ? item + 5 : item;
 }
 
 void PeqPage::storePointed(state::PeqBand& band, const ScalePoint& p, int m) {

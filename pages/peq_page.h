@@ -7,7 +7,10 @@
 // Every edit changes band SelectedPeqBand of the edited sides (both in
 // Stereo, left first; the shown side in Dual Mono). While no band is
 // selected (SelectedPeqBand 0) an edit changes no band, writes no grid cell
-// and sends nothing; only the selectors and the field change.
+// and sends nothing; only the selectors and the field change. The type and
+// bandwidth selectors show the selected band's own values (of the side
+// shown) whenever it is selected or changed by the device, so that an edit
+// of its position keeps them.
 
 #include <array>
 
@@ -119,6 +122,9 @@ class PeqPage final : public QObject, public EditorPage {
   void refreshCurves();
   void labelRows(const QString& prefix);
   void shownSideSwitched();
+  // "PEQ Mode" and the bandwidth list show the selected band's type and
+  // bandwidth (of the side shown); nothing is stored or sent.
+  void showSelectedBandChoices();
   // The pointer's part of a move or release: readouts and markers.
   void trackPointer(int x, int y);
   void sendField(state::Side side, Field field, int band, int value);
@@ -141,6 +147,8 @@ class PeqPage final : public QObject, public EditorPage {
   bool rowChangedByPress_ = false;
   QLineEdit* cellEditor_ = nullptr;
   int editedColumn_ = -1;
+  // The selectors are being set to the selected band's values.
+  bool showingBand_ = false;
 };
 
 }  // namespace pages

@@ -13,8 +13,9 @@ editor_packages=(
   librtmidi-dev libasound2-dev libjack-jackd2-dev libjpeg-dev
 )
 # The tests and benchmarks: GoogleTest, Google Benchmark, the JACK server of
-# the end-to-end tests, and ccache, which lets a rebuild reuse compilations.
-test_packages=(ccache libgtest-dev libbenchmark-dev jackd2)
+# the end-to-end tests, ccache, which lets a rebuild reuse compilations, and
+# the virtual X server with xprop of the window title test.
+test_packages=(ccache libgtest-dev libbenchmark-dev jackd2 xvfb x11-utils)
 # PipeWire and its JACK library: the end-to-end test runs against it too.
 test_packages+=(pipewire pipewire-jack)
 # Making and checking the Debian package (dpkg-shlibdeps, lintian, the

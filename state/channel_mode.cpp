@@ -14,4 +14,6 @@ void ChannelMode::setShownSide(int side) {
   emit shownSideChanged(side);
 }
 
+void ChannelMode::reportMode(int mode) { emit modeReported(mode); }
+
 }  // namespace state

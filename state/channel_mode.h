@@ -27,10 +27,14 @@ class ChannelMode final : public QObject {
   // Each raises its signal only when the value changes.
   void setMode(int mode);
   void setShownSide(int side);
+  // The device reported its mode (after the mode selector was set to it):
+  // raises modeReported on every report, changed or not.
+  void reportMode(int mode);
 
  signals:
   void modeChanged(int mode);
   void shownSideChanged(int side);
+  void modeReported(int mode);
 
  private:
   int mode_ = Stereo;

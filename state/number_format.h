@@ -16,4 +16,19 @@ inline QString fixedText(double value, int decimals) {
   return text;
 }
 
+// As above, with fewer decimals where the text would otherwise carry more
+// than `maxDigits` significant digits: 100.215 with three decimals shows as
+// 100.22 for five digits.
+inline QString fixedText(double value, int decimals, int maxDigits) {
+  for (int d = decimals; d > 0; --d) {
+    const QString text = fixedText(value, d);
+    int digits = 0;
+    for (QChar c : text) {
+      if (c.isDigit() && (digits > 0 || c.digitValue() != 0)) ++digits;
+    }
+    if (digits <= maxDigits) return text;
+  }
+  return fixedText(value, 0);
+}
+
 }  // namespace state

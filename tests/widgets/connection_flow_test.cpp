@@ -364,6 +364,7 @@ void ConnectionFlowTest::presetCollectionTakesEveryMessage() {
   // A collector that fails still gets the timer started again.
   h.f().presetTimer().stop();
   h.f().setPresetCollector({[](const Bytes&) { return true; }, [](const Bytes&) { throw std::runtime_error("bad reply"); }});
+  h.expectError("bad reply");
   h.receive(0, reply);
   QVERIFY(h.f().presetTimer().isRunning());
   QCOMPARE(h.errors, QStringList{"bad reply"});
@@ -454,6 +455,7 @@ void ConnectionFlowTest::aFailingOutputDoesNotStopTheOthers() {
   h.memory->failNext(midi::MemoryService::Op::SendLong, 1, 700);
   h.memory->failNext(midi::MemoryService::Op::SendLong, 2, midi::kErrNotReady);
   h.f().logging->setChecked(true);
+  h.expectError(QString::fromStdString(*midi::standardErrorText(midi::kErrNotReady)));
   h.f().searchClick();
   const auto sent = h.takeSent();
   QCOMPARE(sent.size(), std::size_t(1));
@@ -467,6 +469,7 @@ void ConnectionFlowTest::aPortThatFailsToOpenIsUntickedAgain() {
   h.tickOutput(0);
   h.takeSent();
   h.memory->failNext(midi::MemoryService::Op::OpenOutput, 2, midi::kErrAllocated);
+  h.expectError(QString::fromStdString(*midi::standardErrorText(midi::kErrAllocated)));
   h.tickOutput(2);
   QCOMPARE(h.errors, QStringList{QString::fromStdString(*midi::standardErrorText(midi::kErrAllocated))});
   QCOMPARE(h.f().lbxOutputDevices->item(2)->checkState(), Qt::Unchecked);
@@ -481,6 +484,7 @@ void ConnectionFlowTest::aPortThatFailsToOpenIsUntickedAgain() {
   QVERIFY(h.memory->outputOpen(2));
 
   h.memory->failNext(midi::MemoryService::Op::OpenInput, 1, midi::kErrNoMem);
+  h.expectError(QString::fromStdString(*midi::standardErrorText(midi::kErrNoMem)));
   h.tickInput(1);
   QCOMPARE(h.f().lbxInputDevices->item(1)->checkState(), Qt::Unchecked);
   QCOMPARE(h.errors.size(), 2);

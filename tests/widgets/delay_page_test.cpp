@@ -133,7 +133,12 @@ void DelayPageTest::delayTexts_data() {
   QTest::addColumn<int>("position");
   QTest::addColumn<QString>("delay");
   QTest::addColumn<QString>("converted");
-  QTest::newRow("msec 15000") << 0 << 200 << 15000 << "300.00 ms" << "102.960 m";
+  // From 100 m on the distance has two decimals: five digits at most.
+  QTest::newRow("msec 15000") << 0 << 200 << 15000 << "300.00 ms" << "102.96 m";
+  QTest::newRow("msec 15000 at 40 C") << 0 << 400 << 15000 << "300.00 ms" << "106.42 m";
+  QTest::newRow("msec 14570 at 20.6 C") << 0 << 206 << 14570 << "291.40 ms" << "100.11 m";
+  // 99.99993 m would round to 100.000.
+  QTest::newRow("msec 14837 at 9.5 C") << 0 << 95 << 14837 << "296.74 ms" << "100.00 m";
   QTest::newRow("msec 5000") << 0 << 200 << 5000 << "100.00 ms" << "34.320 m";
   QTest::newRow("msec 14552") << 0 << 200 << 14552 << "291.04 ms" << "99.885 m";
   QTest::newRow("msec 5000 at 0 C") << 0 << 0 << 5000 << "100.00 ms" << "33.128 m";

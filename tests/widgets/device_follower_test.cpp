@@ -153,7 +153,9 @@ void DeviceFollowerTest::presetNameAndTitle() {
     std::copy(name.begin(), name.end(), d.begin() + 360);
   }));
   QCOMPARE(h.f().presetname->text(), QString("Living Room     "));
-  QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Living Room     "));
+  QCOMPARE(app::MainWindow::applicationTitle(), QString("Living Room     "));
+  // Qt's display name stays unset: the window system would append it to the caption.
+  QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
   // Bytes that are no printable characters show as a placeholder.
   h.dump(dumpWith([](Bytes& d) {
     const std::string name = "A\x01\x0a" "B            ";

@@ -202,6 +202,9 @@ void FilterImportTest::moreThanTenFiltersAreNotApplied() {
 void FilterImportTest::fileWithoutUsableFilterIsRefused() {
   OnImport h;
   const QString path = h.write("none.txt", "Equaliser: Generic\nFilter 1: OFF None\nFilter 2: ON NO Fc 100 Hz\n");
+  h.expectError("none.txt");
+  h.expectError("text.txt");
+  h.expectError("missing.txt");
   QVERIFY(!h.files().importFile(path));
   QCOMPARE(h.reviews, 0);
   QCOMPARE(h.errors.size(), 1);

@@ -2,12 +2,17 @@
 // The main window on an in-memory MIDI service (and the built-in virtual
 // device after it), with errors collected instead of shown and helpers to
 // tick ports, feed input and read what went out.
+//
+// A test that shows an error must say so beforehand with expectError; when
+// the harness goes, the test fails on any error nobody expected and on any
+// expected error that never came.
 
 #include <memory>
 
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QStringList>
+#include <QTest>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -32,8 +37,22 @@ class Harness {
     service.add(std::move(mem));
     service.add(std::move(dev));
     form = std::make_unique<app::MainWindow>(service);
-    form->setErrorSink([this](const QString& text) { errors << text; });
+    form->setErrorSink([this](const QString& text) { collectError(text); });
   }
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+  // Fails the running test on unexpected errors and on expected ones that
+  // did not come (unless it has failed already).
+  ~Harness() {
+    if (!QTest::currentTestFunction() || QTest::currentTestFailed()) return;
+    QStringList problems;
+    for (const QString& e : unexpected_) problems << "unexpected error: " + e;
+    for (const QString& e : expected_) problems << "expected error did not come: " + e;
+    if (!problems.isEmpty()) QTest::qFail(qPrintable(problems.join("\n")), __FILE__, __LINE__);
+  }
+
+  // The next error that contains `part` is expected; each call expects one.
+  void expectError(const QString& part) { expected_ << part; }
 
   app::MainWindow& f() { return *form; }
 
@@ -73,6 +92,20 @@ class Harness {
   QStringList errors;
 
  private:
+  void collectError(const QString& text) {
+    errors << text;
+    for (qsizetype k = 0; k < expected_.size(); ++k) {
+      if (text.contains(expected_[k])) {
+        expected_.removeAt(k);
+        return;
+      }
+    }
+    unexpected_ << text;
+  }
+
+  QStringList expected_;
+  QStringList unexpected_;
+
   static void tick(QListWidget* list, int index, bool on) {
     list->item(index)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
   }

@@ -11,11 +11,13 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "device/virtual_deq2496.h"
 #include "harness.h"
 #include "pages/bypass_page.h"
 #include "pages/delay_page.h"
 #include "pages/io_page.h"
 #include "pages/rta_page.h"
+#include "state/number_format.h"
 
 using namespace testing_support;
 
@@ -78,10 +80,12 @@ class IoRtaPageTest : public QObject {
   void slidersShowAndSendTheirValue_data();
   void slidersShowAndSendTheirValue();
   void deviceValuesMoveSlidersWithoutSending();
+  void gainTextFollowsTheDeviceAlsoAtTheSamePosition();
   void inputEnablesTheClockSourceOnlyForMainIn();
   void sideByteStaysZeroUntilTheModeReallyChanges();
   void modeSwitchesTheWindow();
   void showSelectsTheSideInDualMono();
+  void deviceStereoDisablesShowAlsoWhenStereoIsShown();
 };
 
 void IoRtaPageTest::startTextsAndCaptions() {
@@ -198,6 +202,34 @@ void IoRtaPageTest::deviceValuesMoveSlidersWithoutSending() {
   QVERIFY(h.takeSysEx().empty());
 }
 
+void IoRtaPageTest::gainTextFollowsTheDeviceAlsoAtTheSamePosition() {
+  const QString zero = state::fixedText(0.0, 1) + " dB";
+  {
+    // A dump of 0 dB leaves the bar at its start position 30.
+    Connected h;
+    auto& io = h.f().ioPage();
+    const Bytes dump = device::VirtualDeq2496(0x00).fullDump();
+    h.receive(0, dump);
+    QCOMPARE(io.gain->value(), 30);
+    QCOMPARE(io.gainText->text(), zero);
+    QVERIFY(h.takeSysEx().empty());
+  }
+  {
+    // So does a change of the gain to 0 dB; a change of another parameter
+    // leaves the text alone.
+    Connected h;
+    auto& io = h.f().ioPage();
+    h.receive(0, change(5, 0, 8, 1));
+    QCOMPARE(io.gainText->text(), QString("-60 dB"));
+    h.receive(0, change(5, 0, 5, 30));
+    QCOMPARE(io.gain->value(), 30);
+    QCOMPARE(io.gainText->text(), zero);
+    h.receive(0, change(5, 0, 5, 31));
+    QCOMPARE(io.gainText->text(), state::fixedText(-0.5, 1) + " dB");
+    QVERIFY(h.takeSysEx().empty());
+  }
+}
+
 void IoRtaPageTest::inputEnablesTheClockSourceOnlyForMainIn() {
   Connected h;
   auto& io = h.f().ioPage();
@@ -280,6 +312,32 @@ void IoRtaPageTest::showSelectsTheSideInDualMono() {
   QCOMPARE(h.gridLabels(), h.labels("L "));
   QCOMPARE(h.f().channelMode().shownSide(), int(state::ChannelMode::Left));
   QVERIFY(h.f().channelMode().editsLeft() && !h.f().channelMode().editsRight());
+}
+
+void IoRtaPageTest::deviceStereoDisablesShowAlsoWhenStereoIsShown() {
+  // The device's mode message (module 11, offset 1) in the start state,
+  // where "Stereo" is shown and "show" still enabled.
+  for (int v : {0, 1}) {
+    Connected h;
+    auto& io = h.f().ioPage();
+    QVERIFY(h.f().sideShown->isEnabled());
+    h.receive(0, change(11, 0, 1, v));
+    QCOMPARE(io.Mode->ItemIndex(), 0);
+    QCOMPARE(h.f().sideShown->ItemIndex(), v);
+    QVERIFY(!h.f().sideShown->isEnabled());
+    // Only "show" changes: the mode itself did not, so the side byte, the
+    // delay lock and the grid labels stay as they were.
+    QVERIFY(!h.f().delayPage().locksliders->isChecked());
+    h.quiet();
+    h.takeSent();
+    QCOMPARE(h.anEdit(), change(5, 0, 8, 1));
+    // Dual Mono enables it again; a repeated Dual Mono keeps it enabled.
+    h.receive(0, change(11, 0, 1, 2));
+    h.receive(0, change(11, 0, 1, 2));
+    QVERIFY(h.f().sideShown->isEnabled());
+    h.quiet();
+    h.takeSent();
+  }
 }
 
 QTEST_MAIN(IoRtaPageTest)

@@ -3,7 +3,9 @@
 // double clicks, and the two preset selectors under the pages.
 
 #define QTEST_QPA_MOUSE_HANDLING
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -87,6 +89,8 @@ class MemoryPageTest : public QObject {
   void lateReplyStillBelongsToTheCollection();
   void lineClickSelectsDoubleClickLoads();
   void selectorsRecallTheirOwnPreset();
+  void keyboardSelectsALineAsAClickDoes();
+  void presetBoxesRecallOnlyAChosenItem();
   void comparePageClearsItsPictures();
   void builtInDeviceListsAndRecallsItsPresets();
   void listColumnsLineUp();
@@ -303,6 +307,108 @@ void MemoryPageTest::selectorsRecallTheirOwnPreset() {
   h.f().RemoteState().GatheringPresets = 0;
   h.takeSent();
   emit h.f().loadPresetBox->activated(2);
+  QCOMPARE(h.takeSent().front(), (Sent{2, true, {0xC3, 40}}));
+}
+
+void MemoryPageTest::keyboardSelectsALineAsAClickDoes() {
+  OnMemory h;
+  h.collect([&](int preset) {
+    if (preset == 3 || preset == 12 || preset == 40) h.receive(0, presetReply(preset, nameOf(preset)));
+  });
+  h.memory().lateReplies->elapse();
+  h.form->show();
+  h.f().pageTabs->setCurrentIndex(app::kPageMemory);
+  QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+  QListWidget* list = h.memory().presetmemory;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+  h.quiet();
+  h.takeSent();
+
+  const auto select = [](std::uint8_t preset) {
+    return Bytes{0xF0, 0x00, 0x20, 0x32, kDevice, 0x12, 0x22, 0x0B, 0x00, 0x02, 0x01, preset, 0xF7};
+  };
+  struct Move {
+    Qt::Key key;
+    int row;
+    std::uint8_t preset;
+  };
+  for (const Move& m : {Move{Qt::Key_Up, 1, 3}, Move{Qt::Key_End, 3, 40}, Move{Qt::Key_Home, 0, 0}}) {
+    QTest::keyClick(list, m.key);
+    QCOMPARE(list->currentRow(), m.row);
+    QCOMPARE(h.memory().loadPresetButton->text(), "Load Preset " + list->item(m.row)->text());
+    QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{select(m.preset), select(m.preset)}));
+    h.quiet();
+  }
+  // "Load Preset ..." asks for the line reached with the keyboard.
+  QTest::keyClick(list, Qt::Key_Down);
+  h.takeSent();
+  h.memory().loadPresetButton->click();
+  QCOMPARE(h.takeSysEx(), (std::vector<Bytes>{request(3), request(3)}));
+  // A key that moves nothing selects nothing again.
+  QTest::keyClick(list, Qt::Key_Home);
+  h.quiet();
+  h.takeSent();
+  QTest::keyClick(list, Qt::Key_Home);
+  QTest::keyClick(list, Qt::Key_Shift);
+  QVERIFY(h.takeSent().empty());
+}
+
+void MemoryPageTest::presetBoxesRecallOnlyAChosenItem() {
+  OnMemory h;
+  h.form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+  QComboBox* const boxes[] = {h.f().showPresetBox, h.f().loadPresetBox};
+  // The wheel as the window system delivers it, over the middle of `box`.
+  const auto turnWheel = [](QWidget* box, int delta) {
+    const QPointF at = QRectF(box->rect()).center();
+    QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(box, &wheel);
+  };
+  const auto tryAccidents = [&](const QString& shown, int items) {
+    for (QComboBox* box : boxes) {
+      // Return and Enter in the box's text.
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Return);
+      QTest::keyClick(box, Qt::Key_Enter);
+      QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+      QCOMPARE(box->count(), items);
+      QCOMPARE(box->currentIndex(), -1);
+      QCOMPARE(box->currentText(), shown);
+      QVERIFY(h.takeSent().empty());
+    }
+    for (QComboBox* box : boxes) {
+      // The wheel over a box that does not have the focus.
+      h.memory().getPresetsButton->setFocus();
+      for (int turn = 0; turn < 3; ++turn) turnWheel(box, -120);
+      turnWheel(box, 120);
+      QVERIFY(!box->hasFocus());
+      QCOMPARE(box->currentIndex(), -1);
+      QCOMPARE(box->currentText(), shown);
+      QVERIFY(h.takeSent().empty());
+    }
+  };
+  tryAccidents("No Memories", 0);
+  if (QTest::currentTestFailed()) return;
+
+  h.collect([&](int preset) {
+    if (preset == 12 || preset == 40) h.receive(0, presetReply(preset, nameOf(preset)));
+  });
+  h.memory().lateReplies->elapse();
+  h.quiet();
+  h.takeSent();
+  tryAccidents("No selection", 3);
+  if (QTest::currentTestFailed()) return;
+
+  // An item chosen from the list still recalls its preset.
+  QComboBox* load = h.f().loadPresetBox;
+  load->setFocus();
+  load->showPopup();
+  QAbstractItemView* view = load->view();
+  QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+  QCOMPARE(load->currentIndex(), 2);
   QCOMPARE(h.takeSent().front(), (Sent{2, true, {0xC3, 40}}));
 }
 

@@ -156,6 +156,7 @@ void PacedSendingTest::aFailedPacedSendIsReported() {
   p.h.takeSent();
   QVERIFY(p.h.errors.isEmpty());
   p.h.memory->failNext(midi::MemoryService::Op::SendLong, 0, midi::kErrNotReady);
+  p.h.expectError(QString::fromStdString(*midi::standardErrorText(midi::kErrNotReady)));
   p.advance(1s);
   QCOMPARE(p.h.errors.size(), 1);
   QVERIFY(!p.h.f().pacedOutput().timer().isActive());

@@ -94,6 +94,7 @@ class PeqPageTest : public QObject {
   void shownSideSwitchKeepsTheSelectedBandAndShowsTheSide();
   void refreshingARowKeepsTheSelectedBand();
   void releaseReachesTheDeviceAndComesBackInItsDump();
+  void selectorsShowTheSelectedBand();
 };
 
 void PeqPageTest::firstShowLeavesTheOffLayout() {
@@ -578,6 +579,70 @@ void PeqPageTest::releaseReachesTheDeviceAndComesBackInItsDump() {
     QCOMPARE(int(band.BwIndex), 15);
   }
   QCOMPARE(h.row(4), (QStringList{"Parameter (PEQ)", "1013.0", "1", "0.0", "1", "02", "55", "30", "15"}));
+}
+
+void PeqPageTest::selectorsShowTheSelectedBand() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  // From the device, on both sides: band 3 a "Low 6dB" shelf (type 1,
+  // bandwidth 25), band 5 "Single (FBD)" with bandwidth 2 ("3/60"), band 6
+  // of a type the selector does not offer.
+  for (int k : {0, 10}) {
+    h.receive(0, change(1, 85 + k, 1));
+    h.receive(0, pairChange(1, 28 + 2 * k, 0, 95));
+    h.receive(0, change(1, 65 + k, 20));
+    h.receive(0, change(1, 5 + k, 25));
+    h.receive(0, change(1, 87 + k, 3));
+    h.receive(0, pairChange(1, 32 + 2 * k, 1, 0));
+    h.receive(0, change(1, 7 + k, 2));
+    h.receive(0, change(1, 88 + k, 9));
+    h.receive(0, pairChange(1, 34 + 2 * k, 1, 0));
+  }
+  h.quiet();
+  h.takeSent();
+  const state::BandTables before = h.bands();
+
+  struct Case {
+    int row;
+    int mode;
+    int bandwidthItem;
+    const char* bandwidth;
+  };
+  for (const Case& c : {Case{3, 1, 20, "Low 6dB"}, Case{5, 3, 2, "3/60"}, Case{3, 1, 20, "Low 6dB"}, Case{6, -1, -1, ""}}) {
+    h.clickRow(c.row);
+    QCOMPARE(h.bands().SelectedPeqBand, c.row);
+    QCOMPARE(p.Peqmode->ItemIndex(), c.mode);
+    if (c.mode >= 1) {
+      QCOMPARE(p.peqbandwidth()->ItemIndex(), c.bandwidthItem);
+      QCOMPARE(p.peqbandwidth()->itemText(c.bandwidthItem), QString(c.bandwidth));
+      QVERIFY(p.peqbandwidth()->isVisibleTo(h.f().page(app::kPagePeq)));
+    }
+    QCOMPARE(p.fbdPanel->isVisibleTo(p.fbdPanel->parentWidget()), c.mode >= 2);
+    // Only selected: nothing sent, no band changed.
+    QVERIFY(h.takeSent().empty());
+    QCOMPARE(h.bands().PeqLeft, before.PeqLeft);
+    QCOMPARE(h.bands().PeqRight, before.PeqRight);
+  }
+  // A band of an unknown type cannot be rewritten by a release.
+  h.press(340, 130);
+  h.release(346, 130);
+  QVERIFY(h.takeSent().empty());
+
+  // A release on the shelf keeps its type and bandwidth.
+  h.clickRow(3);
+  h.press(340, 130);
+  h.move(346, 130);
+  h.release(346, 130);
+  QCOMPARE(h.takeSysEx(), (Messages{change(1, 85, 1), pairChange(1, 28, 2, 85), change(1, 65, 30), change(1, 5, 25),
+                                    change(1, 95, 1), pairChange(1, 48, 2, 85), change(1, 75, 30), change(1, 15, 25)}));
+  QCOMPARE(int(h.bands().PeqLeft.band(3)->BwIndex), 25);
+
+  // The device changes the selected band: the selectors follow, sending nothing.
+  h.receive(0, change(1, 85, 2));
+  h.receive(0, change(1, 5, 4));
+  QCOMPARE(p.Peqmode->ItemIndex(), 2);
+  QCOMPARE(p.peqbandwidth()->ItemIndex(), 4);
+  QVERIFY(h.takeSent().empty());
 }
 
 QTEST_MAIN(PeqPageTest)

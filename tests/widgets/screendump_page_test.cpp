@@ -230,6 +230,7 @@ void ScreenDumpPageTest::failedWriteIsReportedAndLeavesNoFile() {
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
   h.page().askFileName = [&] { return folder + "/shot"; };
+  h.expectError("shot.jpg");
   h.page().savescreen->click();
   QCOMPARE(h.errors.size(), 1);
   QVERIFY(h.errors.first().contains("shot.jpg"));

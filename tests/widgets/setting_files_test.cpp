@@ -194,6 +194,7 @@ void SettingFilesTest::badFilesAreRefusedWithNothingChanged() {
     const QString path = dir.filePath(c.file);
     writeAll(path, c.bytes);
     h.errors.clear();
+    h.expectError(c.file);
     QVERIFY(!h.f().settingFiles().openSettingFile(path));
     QCOMPARE(h.errors.size(), 1);
     QVERIFY2(h.errors[0].contains(c.problem) && h.errors[0].contains(c.file), qPrintable(h.errors[0]));
@@ -202,6 +203,7 @@ void SettingFilesTest::badFilesAreRefusedWithNothingChanged() {
     QVERIFY(h.takeSent().empty());
   }
   h.errors.clear();
+  h.expectError("missing.syx");
   QVERIFY(!h.f().settingFiles().openSettingFile(dir.filePath("missing.syx")));
   QCOMPARE(h.errors.size(), 1);
 }
@@ -213,6 +215,7 @@ void SettingFilesTest::failedSaveKeepsTheEarlierFile() {
   const Bytes earlier = {0xF0, 0x01, 0xF7};
   writeAll(path, earlier);
   // A file in a folder that does not exist cannot be written.
+  h.expectError("was not saved");
   QVERIFY(!h.f().settingFiles().saveSettingFile(dir.filePath("no/such/folder/x.syx")));
   QCOMPARE(h.errors.size(), 1);
   QVERIFY(h.errors[0].contains("was not saved"));
