@@ -1,4 +1,4 @@
-// The editor: the main window over the system's MIDI ports (ALSA and JACK)
+// The editor: the main window over the system's MIDI ports (JACK and ALSA)
 // and the built-in virtual DEQ2496.
 
 #include <QApplication>
@@ -8,15 +8,15 @@
 #include "app/measure_mode.h"
 #include "app/startup.h"
 #include "device/virtual_service.h"
+#include "app/midi_backend.h"
 #include "midi/composite_service.h"
-#include "midi/rtmidi_service.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   app::setUpApplication();
 
   midi::CompositeService service;
-  service.add(std::make_unique<midi::RtMidiService>());
+  service.add(app::createSystemMidi().service);
   service.add(std::make_unique<device::VirtualService>());
 
   app::MainWindow window(service);

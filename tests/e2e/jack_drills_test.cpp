@@ -21,11 +21,11 @@
 #include <csignal>
 
 #include "app/main_window.h"
+#include "app/midi_backend.h"
 #include "app/startup.h"
 #include "device/virtual_service.h"
 #include "midi/composite_service.h"
 #include "midi/hex.h"
-#include "midi/rtmidi_service.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
 #include "pages/delay_page.h"
@@ -153,7 +153,7 @@ int indexOf(QListWidget* list, const QString& name) {
   return -1;
 }
 
-// The editor as the program builds it: RtMidi (ALSA and JACK) and the
+// The editor as the program builds it: the system's MIDI backend and the
 // built-in virtual device, cable-paced outputs. Its full dumps and meter
 // records are counted; errors go to its own error box.
 struct Editor {
@@ -164,7 +164,7 @@ struct Editor {
 
   Editor() {
     app::setUpApplication();
-    service.add(std::make_unique<midi::RtMidiService>("QuorvaneDrill"));
+    service.add(app::createSystemMidi("QuorvaneDrill").service);
     service.add(std::make_unique<device::VirtualService>(0x13));
     window = std::make_unique<app::MainWindow>(service);
     window->setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });
@@ -176,6 +176,9 @@ struct Editor {
   }
 
   void tick(QListWidget* list, const QString& name, bool on) {
+    // The lists follow JACK's reports, which come a moment after a port
+    // appears: the user ticks it once it is listed.
+    waitFor([&] { return indexOf(list, name) >= 0; });
     const int index = indexOf(list, name);
     QVERIFY2(index >= 0, qPrintable(name + " not listed"));
     list->item(index)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -303,9 +306,11 @@ void JackDrillsTest::jackServerStoppedWhilePortsAreOpen() {
   qInfo("%s", qPrintable(boxes[0]->text()));
   QVERIFY2(!boxes[0]->text().contains('\n'), qPrintable(boxes[0]->text()));
 
-  // The editor still answers: the built-in device is found and read.
+  // The editor still answers: the built-in device is found and read. The
+  // JACK ports are unticked where they are still listed (a backend that
+  // follows the server has dropped them already).
   boxes[0]->close();
-  editor.connectTo(device.name(), false);
+  if (indexOf(form.lbxInputDevices, "JACK: " + device.name() + "-out:midi") >= 0) editor.connectTo(device.name(), false);
   editor.tick(form.lbxInputDevices, device::VirtualService::kPortName, true);
   editor.tick(form.lbxOutputDevices, device::VirtualService::kPortName, true);
   QVERIFY(waitFor([&] { return editor.dumps.size() == 2; }));

@@ -14,9 +14,9 @@
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "app/midi_backend.h"
 #include "app/startup.h"
 #include "midi/composite_service.h"
-#include "midi/rtmidi_service.h"
 #include "pages/delay_page.h"
 #include "pages/io_page.h"
 #include "pages/memory_page.h"
@@ -35,7 +35,7 @@ int indexOf(QListWidget* list, const QString& name) {
   return -1;
 }
 
-// The editor on RtMidi (JACK), its errors and the full dumps it receives
+// The editor on the system's MIDI backend (QUORVANE_MIDI_BACKEND), its errors and the full dumps it receives
 // collected.
 struct Editor {
   midi::CompositeService service;
@@ -45,7 +45,7 @@ struct Editor {
 
   Editor() {
     app::setUpApplication();
-    service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
+    service.add(app::createSystemMidi("QuorvaneE2E").service);
     window = std::make_unique<app::MainWindow>(service);
     window->setErrorSink([this](const QString& text) { errors << text; });
     // The lists are read again where a test asks for it; the port timer's
