@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   service.add(std::make_unique<device::VirtualService>());
 
   app::MainWindow window(service);
+  // A stream of meters wakes the window at most once a display frame.
+  window.MidiInput().setFramePacing(16);
   // A port with a MIDI cable behind it takes no more than the cable carries;
   // the built-in virtual device has no cable.
   window.setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });

@@ -167,6 +167,7 @@ struct Editor {
     service.add(app::createSystemMidi("QuorvaneDrill").service);
     service.add(std::make_unique<device::VirtualService>(0x13));
     window = std::make_unique<app::MainWindow>(service);
+    window->MidiInput().setFramePacing(16);
     window->setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });
     QObject::connect(&window->incoming(), &pages::IncomingRecords::fullDump,
                      [this](const protocol::FullDump&, std::span<const std::uint8_t> m) {
@@ -393,7 +394,8 @@ void JackDrillsTest::meterFloodWhileTheUserEdits() {
   form.Sysexin().elapse();
   form.cloneClick();
   QVERIFY(waitFor([&] { return editor.dumps.size() == 2; }));
-  QVERIFY(editor.meterRecords > metersBefore + 20);
+  // The meters kept moving (applied once a frame, newest values winning).
+  QVERIFY(waitFor([&] { return editor.meterRecords > metersBefore + 20; }));
 
   for (int band = 3; band <= 33; ++band) {
     const int v = valueOf(band);
