@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <thread>
@@ -48,6 +49,8 @@ struct JackService::Client {
   static void onPortRename(jack_port_id_t, const char*, const char*, void* self) {
     static_cast<Client*>(self)->changed();
   }
+  // Names JACK's process thread, for top and /proc.
+  static void onThreadStart(void*) { pthread_setname_np(pthread_self(), "quorvane-jack"); }
   static int onXrun(void* self) {
     static_cast<Client*>(self)->owner->xruns_.fetch_add(1, std::memory_order_relaxed);
     return 0;
@@ -102,6 +105,7 @@ bool JackService::attach() {
   jack_set_client_registration_callback(jack, &Client::onClientRegistration, c);
   jack_set_port_rename_callback(jack, &Client::onPortRename, c);
   jack_set_xrun_callback(jack, &Client::onXrun, c);
+  jack_set_thread_init_callback(jack, &Client::onThreadStart, c);
   if (jack_activate(jack) != 0) {
     jack_client_close(jack);
     return false;
