@@ -49,7 +49,8 @@ struct JackService::Client {
   static void onPortRename(jack_port_id_t, const char*, const char*, void* self) {
     static_cast<Client*>(self)->changed();
   }
-  // Names JACK's process thread, for top and /proc.
+  // Names the threads JACK starts for the client (process and
+  // notifications), for top and /proc.
   static void onThreadStart(void*) { pthread_setname_np(pthread_self(), "quorvane-jack"); }
   static int onXrun(void* self) {
     static_cast<Client*>(self)->owner->xruns_.fetch_add(1, std::memory_order_relaxed);

@@ -85,12 +85,12 @@ grep -q '^ready' "$work/device.log" || { echo "the virtual device did not start"
 value() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' "$2"; }
 for backend in $backends; do
   xruns_before=$(grep -ci xrun "$work/jackd.log" || true)
-  editor_before=$(grep -i xrun "$work/jackd.log" | grep -c 'client = Quorvane' || true)
+  editor_before=$(grep -i xrun "$work/jackd.log" | grep -Ec 'client = Quorvane(-[0-9]+)? was' || true)
   QUORVANE_MIDI_BACKEND="$backend" "$build/bench/jack_latency" --device "$device_name" --edits "$edits" \
     --flood "$flood" --device-input "$work/device.in" --meter-rate "$meter_rate" | tee "$work/$backend.txt"
   echo "xruns $(( $(grep -ci xrun "$work/jackd.log" || true) - xruns_before ))" >>"$work/$backend.txt"
   # The server names the client it was waiting for when a cycle ran late.
-  echo "editor_xruns $(( $(grep -i xrun "$work/jackd.log" | grep -c 'client = Quorvane' || true) - editor_before ))" \
+  echo "editor_xruns $(( $(grep -i xrun "$work/jackd.log" | grep -Ec 'client = Quorvane(-[0-9]+)? was' || true) - editor_before ))" \
     >>"$work/$backend.txt"
 done
 
