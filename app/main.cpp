@@ -1,4 +1,4 @@
-// The editor: the main window over the system's MIDI ports (ALSA and JACK)
+// The editor: the main window over the system's MIDI ports (JACK and ALSA)
 // and the built-in virtual DEQ2496.
 
 #include <QApplication>
@@ -9,8 +9,8 @@
 #include "app/startup.h"
 #include "app/zoom.h"
 #include "device/virtual_service.h"
+#include "app/midi_backend.h"
 #include "midi/composite_service.h"
-#include "midi/rtmidi_service.h"
 
 int main(int argc, char** argv) {
   // View > Zoom's choice, as Qt's scale factor: it must be set before the
@@ -20,10 +20,12 @@ int main(int argc, char** argv) {
   app::setUpApplication();
 
   midi::CompositeService service;
-  service.add(std::make_unique<midi::RtMidiService>());
+  service.add(app::createSystemMidi().service);
   service.add(std::make_unique<device::VirtualService>());
 
   app::MainWindow window(service);
+  // A stream of meters wakes the window at most once a display frame.
+  window.MidiInput().setFramePacing(16);
   // A port with a MIDI cable behind it takes no more than the cable carries;
   // the built-in virtual device has no cable.
   window.setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });

@@ -248,6 +248,7 @@ void MainWindow::buildUnits(midi::MidiService& service) {
   };
   midiInput_->OnSysExData = [this](int index, const midi::Bytes& message) { receiver_->onSysEx(index, message); };
   midiInput_->OnError = [this](const std::string& text) { showError(QString::fromStdString(text)); };
+  midiInput_->OnDrained = [this] { receiver_->applyMeters(); };
 }
 
 void MainWindow::loggingClick() { memLog->setVisible(logging->isChecked()); }

@@ -113,7 +113,10 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   void SendToOutputs(const std::string& hexText) override { outgoing_->sendToChecked(hexText); }
   // What the device sends, on the UI thread.
   Receiver& receiver() { return *receiver_; }
-  void onSysEx(int index, const midi::Bytes& message) { receiver_->onSysEx(index, message); }
+  void onSysEx(int index, const midi::Bytes& message) {
+    receiver_->onSysEx(index, message);
+    receiver_->applyMeters();
+  }
 
   // The device's messages as records.
   pages::IncomingRecords& incoming() { return incoming_; }

@@ -35,9 +35,23 @@ PortLists::PortLists(midi::MidiService& service, midi::MidiInputs& inputs, midi:
   timer_ = new QTimer(this);
   timer_->setObjectName("portTimer");
   timer_->setInterval(kRereadMs);
-  connect(timer_, &QTimer::timeout, this, [this] { refresh(); });
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (service_.portsMayHaveChanged()) refresh();
+  });
   timer_->start();
+  // Called on the service's thread: the reading happens here, once for a
+  // burst of changes (a client registers its ports one by one).
+  service_.setPortsChangedNotifier([this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (service_.portsMayHaveChanged()) refresh();
+        },
+        Qt::QueuedConnection);
+  });
 }
+
+PortLists::~PortLists() { service_.setPortsChangedNotifier({}); }
 
 void PortLists::fill() {
   for (auto [list, names] : {std::pair{inputList_, inputs_.Devices()}, std::pair{outputList_, outputs_.Devices()}}) {
@@ -116,6 +130,13 @@ void PortLists::refresh() {
   if (!gone.isEmpty()) {
     // A note, not an error: unplugging an interface is no fault.
     labels_.deviceStatus->setText("Port gone: " + gone.join(", "));
+  }
+  const QString problem = QString::fromStdString(service_.connectionProblem());
+  if (problem != problem_) {
+    problem_ = problem;
+    emit connectionProblem(problem);
+    // A server that stopped under ticked ports is worth telling.
+    if (!problem.isEmpty() && !gone.isEmpty()) emit error(problem);
   }
   if (in.changed || out.changed) emit listsChanged();
   // Remembered ports that came back are ticked again, inputs first, and

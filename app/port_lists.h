@@ -1,6 +1,7 @@
 #pragma once
 // The MIDI settings page's two port lists: filled from the system's ports,
-// read again every 2 s, a tick opening (an untick closing) its port, and the
+// read again as soon as the MIDI service reports a change (a service that
+// cannot tell is asked every 2 s), a tick opening (an untick closing) its port, and the
 // ticked ports remembered by name in the settings, ticked again when they
 // are there. The window searches the device after each tick that took.
 
@@ -39,9 +40,11 @@ class PortLists final : public QObject {
   PortLists(midi::MidiService& service, midi::MidiInputs& inputs, midi::MidiOutputs& outputs, PacedOutput& paced,
             state::RemoteStateRecord& remote, QListWidget* inputList, QListWidget* outputList, Labels labels,
             QObject* parent);
+  ~PortLists() override;
 
-  // Reads the system's ports again (the port timer does so every 2 s, on
-  // this thread) and brings both lists up to date: ports that appeared are
+  // Reads the system's ports again (on this thread: after the service's
+  // report of a change, and every 2 s when the service may have changed
+  // unseen) and brings both lists up to date: ports that appeared are
   // added where the system lists them, ports that went away are removed.
   // Ports still there are neither closed nor reopened and keep their ticks,
   // and everything that holds a port index (the last ticked ports, the
@@ -67,6 +70,8 @@ class PortLists final : public QObject {
   // The system's port lists changed.
   void listsChanged();
   void error(const QString& text);
+  // What the service says of its connection changed ("" when it works).
+  void connectionProblem(const QString& text);
 
  private:
   void fill();
@@ -96,6 +101,7 @@ class PortLists final : public QObject {
   QSettings* settings_ = nullptr;
   QStringList rememberedInputs_;
   QStringList rememberedOutputs_;
+  QString problem_;
 };
 
 }  // namespace app

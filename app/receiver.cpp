@@ -56,7 +56,8 @@ void Receiver::dispatch(protocol::Function function, const midi::Bytes& message)
       if (const auto change = protocol::decodeParamChange(message)) emit incoming_.paramChange(*change);
       break;
     case protocol::kMeters:
-      if (const auto meters = protocol::decodeMeters(message)) emit incoming_.meters(*meters);
+      // The newest wins; applyMeters raises it.
+      if (auto meters = protocol::decodeMeters(message)) meters_ = std::move(*meters);
       break;
     case protocol::kScreenDump:
       emit incoming_.screenDump(protocol::decodeScreenDump(message));
@@ -64,6 +65,13 @@ void Receiver::dispatch(protocol::Function function, const midi::Bytes& message)
     default:
       break;
   }
+}
+
+void Receiver::applyMeters() {
+  if (!meters_) return;
+  const protocol::MeterValues values = std::move(*meters_);
+  meters_.reset();
+  emit incoming_.meters(values);
 }
 
 void Receiver::onShortMessage(int, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {

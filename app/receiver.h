@@ -4,13 +4,20 @@
 // is logged, sets the device byte and, where it has a decoder, is decoded
 // once and raised as its record (the identify reply as a signal of its
 // own). A graphic EQ controller message moves its band.
+//
+// Meter values are the one record kept back: only the newest of a batch is
+// raised, by applyMeters() once the batch is handled (the input hand-off
+// calls it after each drain, at most once a display frame while meters
+// stream). Parameter changes, dumps and all else are raised one by one.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QObject>
 
 #include "midi/devices.h"
+#include "protocol/decoders.h"
 #include "protocol/incoming.h"
 
 namespace pages {
@@ -44,6 +51,8 @@ class Receiver final : public QObject {
   void setPresetCollector(PresetCollector collector) { presetCollector_ = std::move(collector); }
   // One whole incoming SysEx message (or 8192-byte piece).
   void onSysEx(int index, const midi::Bytes& message);
+  // Raises the newest meter values held back, if any.
+  void applyMeters();
   // One incoming short message.
   void onShortMessage(int index, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
@@ -63,6 +72,7 @@ class Receiver final : public QObject {
   pages::GeqPage& geq_;
   state::EventTimer& presetTimer_;
   PresetCollector presetCollector_;
+  std::optional<protocol::MeterValues> meters_;
 };
 
 }  // namespace app

@@ -1,7 +1,8 @@
 // The editor over JACK, measured against the standalone virtual DEQ2496:
 //
-// Latency: the editor (offscreen, on the system's MIDI ports through RtMidi,
-// its outputs paced as in the program) connects to the device and reads its
+// Latency: the editor (offscreen, on the system's MIDI ports through the
+// backend QUORVANE_MIDI_BACKEND picks, native by default, its outputs paced
+// and its input frame-paced as in the program) connects to the device and reads its
 // setting. A JACK client of this program, "QuorvaneLatency", listens on the
 // editor's output beside the device. Each edit is a mouse move over a graphic
 // EQ band; its time is the JACK clock (jack_get_time) just before the move
@@ -15,7 +16,11 @@
 // the "RTA & Meter" page. The process's CPU time (all threads, getrusage) is
 // taken over SECONDS of the event loop twice: connected but quiet, then
 // while the device streams meter messages ("meters RATE" on its command
-// input).
+// input). For each window it also prints each thread's wake-ups a second
+// (voluntary and involuntary context switches, /proc/self/task/*/status).
+//
+// It prints the editor's JACK clients and ports as well (every client of
+// the server whose name starts with "Quorvane", but the listener).
 //
 //   jack_latency --device NAME [--edits N] [--flood SECONDS --device-input FIFO [--meter-rate R]]
 //
@@ -24,14 +29,18 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +56,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "midi/composite_service.h"
-#include "midi/rtmidi_service.h"
+#include "app/midi_backend.h"
 #include "pages/geq_page.h"
 
 namespace {
@@ -139,6 +148,22 @@ class Listener {
     return connected;
   }
   jack_nframes_t period() const { return jack_get_buffer_size(client_); }
+  // The editor's clients and their ports, as "editor_clients N" and
+  // "editor_ports a,b".
+  void printEditorPorts() const {
+    std::set<std::string> clients;
+    std::string ports;
+    const char** names = jack_get_ports(client_, "^Quorvane", nullptr, 0);
+    for (const char** n = names; n && *n; ++n) {
+      const std::string name = *n;
+      const std::string client = name.substr(0, name.find(':'));
+      if (client == jack_get_client_name(client_)) continue;
+      clients.insert(client);
+      ports += (ports.empty() ? "" : ",") + name;
+    }
+    if (names) jack_free(names);
+    std::printf("editor_clients %zu\neditor_ports %s\n", clients.size(), ports.c_str());
+  }
   jack_nframes_t rate() const { return jack_get_sample_rate(client_); }
 
   std::atomic<std::uint64_t> arrivals{0};
@@ -168,6 +193,50 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(at, values.size() - 1)];
 }
 
+// Context switches of each thread of this process, by thread id, with the
+// thread's name.
+struct ThreadSwitches {
+  std::string name;
+  long long count = 0;
+};
+std::map<std::string, ThreadSwitches> threadSwitches() {
+  std::map<std::string, ThreadSwitches> all;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    ThreadSwitches t;
+    std::ifstream comm(task.path() / "comm");
+    std::getline(comm, t.name);
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        t.count += std::atoll(line.substr(line.find(':') + 1).c_str());
+      }
+    }
+    // The main thread is the UI thread.
+    if (task.path().filename().string() == std::to_string(getpid())) t.name = "UI";
+    all[task.path().filename().string()] = t;
+  }
+  return all;
+}
+
+// "name:rate" for each thread that woke during the window, the busiest first.
+std::string wakeUpsPerSecond(const std::map<std::string, ThreadSwitches>& before, double seconds) {
+  std::vector<std::pair<double, std::string>> rates;
+  for (const auto& [tid, after] : threadSwitches()) {
+    const auto it = before.find(tid);
+    const long long n = after.count - (it == before.end() ? 0 : it->second.count);
+    if (n > 0) rates.emplace_back(static_cast<double>(n) / seconds, after.name);
+  }
+  std::sort(rates.rbegin(), rates.rend());
+  std::string text;
+  for (const auto& [rate, name] : rates) {
+    char item[96];
+    std::snprintf(item, sizeof item, "%s%s:%.0f", text.empty() ? "" : ",", name.c_str(), rate);
+    text += item;
+  }
+  return text;
+}
+
 double cpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -184,8 +253,11 @@ int main(int argc, char** argv) {
   app::setUpApplication();
 
   midi::CompositeService service;
-  service.add(std::make_unique<midi::RtMidiService>());
+  app::SystemMidi system = app::createSystemMidi();
+  std::printf("backend %s\n", system.backend == app::MidiBackend::Native ? "native" : "rtmidi");
+  service.add(std::move(system.service));
   app::MainWindow window(service);
+  window.MidiInput().setFramePacing(16);
   // As in the program: every port of the system goes at the cable's pace.
   window.setPacedPorts([](const QString&) { return true; });
   QStringList errors;
@@ -220,6 +292,7 @@ int main(int argc, char** argv) {
   }
   const double periodMs = 1000.0 * listener.period() / listener.rate();
   std::printf("period_ms %.3f\n", periodMs);
+  listener.printEditorPorts();
 
   // One message an edit: the left band only.
   pages::GeqPage& geq = window.geqPage();
@@ -263,12 +336,15 @@ int main(int argc, char** argv) {
     // First the same time without meters: what being connected costs.
     {
       const double cpuBefore = cpuSeconds();
+      const auto switchesBefore = threadSwitches();
       QElapsedTimer wall;
       wall.start();
       QEventLoop loop;
       QTimer::singleShot(options.floodSeconds * 1000, &loop, &QEventLoop::quit);
       loop.exec();
-      std::printf("idle_cpu_percent %.2f\n", 100.0 * (cpuSeconds() - cpuBefore) / (static_cast<double>(wall.nsecsElapsed()) * 1e-9));
+      const double seconds = static_cast<double>(wall.nsecsElapsed()) * 1e-9;
+      std::printf("idle_cpu_percent %.2f\n", 100.0 * (cpuSeconds() - cpuBefore) / seconds);
+      std::printf("idle_wakeups %s\n", wakeUpsPerSecond(switchesBefore, seconds).c_str());
       std::fflush(stdout);
     }
     commands << "meters " << options.meterRate << std::endl;
@@ -276,7 +352,9 @@ int main(int argc, char** argv) {
     waitUntil([&] { return meters > 0; }, 2000);
     waitUntil([] { return false; }, 500);
     meters = 0;
+    const std::uint64_t wakesBefore = window.MidiInput().wakeUps();
     const double cpuBefore = cpuSeconds();
+    const auto switchesBefore = threadSwitches();
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
@@ -285,8 +363,11 @@ int main(int argc, char** argv) {
     const double seconds = static_cast<double>(wall.nsecsElapsed()) * 1e-9;
     const double cpu = cpuSeconds() - cpuBefore;
     commands << "meters 0" << std::endl;
-    std::printf("flood_seconds %.1f\nmeters_per_second %.1f\ncpu_percent %.2f\n", seconds, meters / seconds,
+    std::printf("flood_seconds %.1f\nmeters_applied_per_second %.1f\ncpu_percent %.2f\n", seconds, meters / seconds,
                 100.0 * cpu / seconds);
+    std::printf("flood_wakeups %s\n", wakeUpsPerSecond(switchesBefore, seconds).c_str());
+    std::printf("input_wakeups_per_second %.1f\n",
+                static_cast<double>(window.MidiInput().wakeUps() - wakesBefore) / seconds);
   }
   std::printf("errors %lld\n", static_cast<long long>(errors.size()));
   for (const QString& e : errors) std::fprintf(stderr, "error: %s\n", qPrintable(e));

@@ -24,6 +24,8 @@ class VirtualService final : public midi::MidiService {
 
   std::vector<midi::PortCaps> inputPorts() override;
   std::vector<midi::PortCaps> outputPorts() override;
+  // Its one pair of ports never changes.
+  bool portsMayHaveChanged() override { return false; }
   midi::MidiResult openInput(int index, midi::InputSink* sink, midi::Handle& handle) override;
   midi::MidiResult closeInput(midi::Handle handle) override;
   midi::MidiResult openOutput(int index, midi::Handle& handle) override;

@@ -29,6 +29,28 @@ void CompositeService::refreshPorts() {
   ports(false);
 }
 
+bool CompositeService::portsMayHaveChanged() {
+  for (auto& m : members_) {
+    if (m.service->portsMayHaveChanged()) return true;
+  }
+  return false;
+}
+
+void CompositeService::setPortsChangedNotifier(std::function<void()> notify) {
+  for (auto& m : members_) m.service->setPortsChangedNotifier(notify);
+}
+
+std::string CompositeService::connectionProblem() {
+  std::string all;
+  for (auto& m : members_) {
+    const std::string problem = m.service->connectionProblem();
+    if (problem.empty()) continue;
+    if (!all.empty()) all += ", ";
+    all += problem;
+  }
+  return all;
+}
+
 std::pair<MidiService*, int> CompositeService::locate(int index, bool input) {
   for (auto& m : members_) {
     const int n = input ? m.inputCount : m.outputCount;

@@ -18,6 +18,9 @@ class CompositeService final : public MidiService {
   std::vector<PortCaps> inputPorts() override { return ports(true); }
   std::vector<PortCaps> outputPorts() override { return ports(false); }
   void refreshPorts() override;
+  bool portsMayHaveChanged() override;
+  void setPortsChangedNotifier(std::function<void()> notify) override;
+  std::string connectionProblem() override;
   MidiResult openInput(int index, InputSink* sink, Handle& handle) override;
   MidiResult closeInput(Handle handle) override;
   MidiResult openOutput(int index, Handle& handle) override;

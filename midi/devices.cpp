@@ -3,6 +3,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -231,8 +233,13 @@ void MidiInputs::reorder(const std::vector<int>& from, const std::vector<PortCap
 }
 
 void MidiInputs::wake() noexcept {
-  if (wakePending_.exchange(true, std::memory_order_acq_rel)) return;
+  // Sequentially consistent with frameElapsed: either it sees this
+  // delivery's mark or this delivery sees the hold lifted.
+  if (wakePending_.exchange(true)) return;
+  // Within a paced frame the frame's end takes it.
+  if (holding_.load()) return;
   if (wakeFd_ < 0) return;
+  wakeUps_.fetch_add(1, std::memory_order_relaxed);
   const std::uint64_t one = 1;
   if (::write(wakeFd_, &one, sizeof one) < 0) {
     // Only a counter at its limit refuses, and then a wake-up is due anyway.
@@ -240,6 +247,13 @@ void MidiInputs::wake() noexcept {
 }
 
 void MidiInputs::drain() {
+  if (frameMs_ > 0) {
+    // Hold before the reset: what comes in from here on waits for the
+    // frame's end instead of waking the UI thread.
+    holding_.store(true, std::memory_order_release);
+    auto* timer = static_cast<QTimer*>(frameTimer_.get());
+    if (!timer->isActive()) timer->start();
+  }
   // Reset first: bytes that come in from here on wake the UI thread again.
   wakePending_.exchange(false, std::memory_order_acq_rel);
   try {
@@ -248,6 +262,38 @@ void MidiInputs::drain() {
     pending_.push_back({Pending::Kind::Error, -1, 0, {}, e.what()});
   }
   deliverPending();
+  if (OnDrained) {
+    try {
+      OnDrained();
+    } catch (const std::exception& e) {
+      reportError(e.what());
+    }
+  }
+}
+
+void MidiInputs::setFramePacing(int intervalMs) {
+  frameMs_ = std::max(intervalMs, 0);
+  if (frameMs_ == 0) {
+    frameTimer_.reset();
+    frameElapsed();
+    return;
+  }
+  if (!frameTimer_) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setObjectName("midiFrameTimer");
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this] { frameElapsed(); });
+    frameTimer_ = std::move(timer);
+  }
+  static_cast<QTimer*>(frameTimer_.get())->setInterval(frameMs_);
+}
+
+void MidiInputs::frameElapsed() {
+  if (frameTimer_) static_cast<QTimer*>(frameTimer_.get())->stop();
+  holding_.store(false);
+  // What came in during the frame (its delivery saw the hold and did not
+  // wake the UI thread) is taken now.
+  if (wakePending_.load()) drain();
 }
 
 std::size_t MidiInputs::oldestRecord(std::uint64_t stop) const {

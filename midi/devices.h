@@ -116,6 +116,23 @@ class MidiInputs final : public MidiPorts {
   // loop does the same whenever bytes have come in.
   void drain();
 
+  // Frame pacing: after each drain the UI thread is not woken again for
+  // `intervalMs` (about one display frame); what comes in meanwhile is
+  // taken together when the frame has passed. A steady stream (meters many
+  // times a second) then wakes the UI thread at most once a frame, while a
+  // message after a quiet spell is still taken at once. Nothing is dropped
+  // or merged here. 0 (the default) wakes the UI thread for every delivery.
+  void setFramePacing(int intervalMs);
+  // The frame's end, as its timer calls it: takes what came in meanwhile.
+  void frameElapsed();
+  QObject* frameTimer() const { return frameTimer_.get(); }
+  // How many times the service's thread has woken the UI thread.
+  std::uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
+
+  // Called after the messages of each drain have been handled: a handler
+  // that keeps only the newest of a kind of message applies it here.
+  std::function<void()> OnDrained;
+
   // Input bytes lost because a ring was full, and the number of such losses
   // reported through OnError.
   std::uint64_t lostBytes() const { return lostBytes_; }
@@ -161,6 +178,12 @@ class MidiInputs final : public MidiPorts {
   std::deque<Pending> pending_;
   std::atomic<std::uint64_t> nextSeq_{0};
   std::atomic<bool> wakePending_{false};
+  // Set by a drain while frame pacing is on: deliveries until the frame's
+  // end only mark wakePending_.
+  std::atomic<bool> holding_{false};
+  std::atomic<std::uint64_t> wakeUps_{0};
+  std::unique_ptr<QObject> frameTimer_;
+  int frameMs_ = 0;
   int wakeFd_ = -1;
   // Watches wakeFd_ (or, without one, polls every few milliseconds).
   std::unique_ptr<QObject> waker_;

@@ -6,6 +6,7 @@
 // open/close rules, SysEx assembly and the hand-off to the UI thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +59,17 @@ class MidiService {
   // are open stay open with their handles, also when they went away (close
   // them as usual). A service whose ports never change does nothing.
   virtual void refreshPorts() {}
+  // Whether the lists may differ from what refreshPorts read last. A service
+  // that follows the system's changes as they happen knows; one that cannot
+  // tell says yes, and is read again each time.
+  virtual bool portsMayHaveChanged() { return true; }
+  // `notify` is called, on one of the service's own threads, whenever it
+  // notices its ports change; an empty function ends the calls. Once this
+  // has returned, the earlier function is not called any more.
+  virtual void setPortsChangedNotifier(std::function<void()> notify) { (void)notify; }
+  // What the user should know of the service's connection while it is not
+  // working (its server stopped), in one line; empty while it works.
+  virtual std::string connectionProblem() { return {}; }
 
   // Opens input `index`; from then on `sink` gets its bytes until closeInput
   // has returned.

@@ -10,8 +10,12 @@
 # reports meanwhile are counted from its log. Stops what it started, by
 # process id.
 #
+# Runs once for each backend (the native JACK client, then RtMidi's) against
+# the same server and device, and prints the figures side by side as a
+# Markdown table.
+#
 #   bash scripts/measure-jack.sh               (1200 edits, 30 s flood at 220 meter messages a second)
-#   BUILD_DIR=dir EDITS=2000 FLOOD=30 METER_RATE=220 bash scripts/measure-jack.sh
+#   BUILD_DIR=dir EDITS=2000 FLOOD=30 METER_RATE=220 BACKENDS="native rtmidi" bash scripts/measure-jack.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,6 +23,7 @@ build=${BUILD_DIR:-$root/build}
 edits=${EDITS:-1200}
 flood=${FLOOD:-30}
 meter_rate=${METER_RATE:-220}
+backends=${BACKENDS:-native rtmidi}
 for program in bench/jack_latency device/quorvane-virtual-deq2496; do
   [ -x "$build/$program" ] || {
     echo "no $build/$program: cmake --build $build --target jack_latency quorvane-virtual-deq2496"
@@ -75,21 +80,47 @@ for _ in $(seq 1 100); do
 done
 grep -q '^ready' "$work/device.log" || { echo "the virtual device did not start"; exit 1; }
 
-xruns_before=$(grep -ci xrun "$work/jackd.log" || true)
-"$build/bench/jack_latency" --device "$device_name" --edits "$edits" --flood "$flood" \
-  --device-input "$work/device.in" --meter-rate "$meter_rate" | tee "$work/result.txt"
-xruns=$(( $(grep -ci xrun "$work/jackd.log" || true) - xruns_before ))
-# The editor's own clients are "Quorvane" and "Quorvane-NN".
-editor_xruns=$(grep -i xrun "$work/jackd.log" | grep -c 'client = Quorvane' || true)
+# Each backend in turn against the same server and device: the native
+# JACK client and RtMidi's.
+value() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' "$2"; }
+for backend in $backends; do
+  xruns_before=$(grep -ci xrun "$work/jackd.log" || true)
+  editor_before=$(grep -i xrun "$work/jackd.log" | grep -Ec 'client = Quorvane(-[0-9]+)? was' || true)
+  QUORVANE_MIDI_BACKEND="$backend" "$build/bench/jack_latency" --device "$device_name" --edits "$edits" \
+    --flood "$flood" --device-input "$work/device.in" --meter-rate "$meter_rate" | tee "$work/$backend.txt"
+  echo "xruns $(( $(grep -ci xrun "$work/jackd.log" || true) - xruns_before ))" >>"$work/$backend.txt"
+  # The server names the client it was waiting for when a cycle ran late.
+  echo "editor_xruns $(( $(grep -i xrun "$work/jackd.log" | grep -Ec 'client = Quorvane(-[0-9]+)? was' || true) - editor_before ))" \
+    >>"$work/$backend.txt"
+done
 
-value() { awk -v k="$1" '$1 == k { print $2 }' "$work/result.txt"; }
 echo
 echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "JACK dummy driver, 48 kHz, 256 frames: period $(value period_ms) ms (server without real-time scheduling)"
-echo "edit to device over $(value edits) edits: median $(value latency_median_ms) ms, p99 $(value latency_p99_ms) ms," \
-  "max $(value latency_max_ms) ms (target <= period + 1 ms)"
-echo "editor CPU while connected and quiet: $(value idle_cpu_percent) % of a core"
-echo "meter flood: $(value meters_per_second) messages a second for $(value flood_seconds) s:" \
-  "editor CPU $(value cpu_percent) % of a core (target < 2 %)"
-echo "xruns reported by the server during the run: $xruns, of them for the editor's clients: $editor_xruns"
-grep -i xrun "$work/jackd.log" | sort | uniq -c | sort -rn | head -5 || true
+echo "JACK dummy driver, 48 kHz, 256 frames (server without real-time scheduling);" \
+  "$edits edits; $flood s windows; device meters at $meter_rate messages a second"
+row() {
+  local label=$1 key=$2
+  printf '| %s |' "$label"
+  for backend in $backends; do printf ' %s |' "$(value "$key" "$work/$backend.txt")"; done
+  printf '\n'
+}
+printf '| |'; for backend in $backends; do printf ' %s |' "$backend"; done; printf '\n'
+printf '|---|'; for _ in $backends; do printf -- '---|'; done; printf '\n'
+row "backend in use" backend
+row "editor's JACK clients (target 1)" editor_clients
+row "editor's JACK ports" editor_ports
+row "period, ms" period_ms
+row "edit to device, median ms" latency_median_ms
+row "edit to device, p99 ms (target period + 1 ms)" latency_p99_ms
+row "edit to device, max ms" latency_max_ms
+row "edits arrived" edits
+row "edits lost (target 0)" lost
+row "CPU connected and quiet, % of a core (target < 2)" idle_cpu_percent
+row "CPU under the meter stream, % of a core (target < 2)" cpu_percent
+row "meter records applied a second" meters_applied_per_second
+row "input hand-off wake-ups a second under the stream" input_wakeups_per_second
+row "wake-ups a second by thread, quiet" idle_wakeups
+row "wake-ups a second by thread, under the stream" flood_wakeups
+row "xruns during the run, all clients" xruns
+row "xruns naming the editor's client (target 0)" editor_xruns
+grep -i xrun "$work/jackd.log" | sed 's/[0-9.]* usec/N usec/' | sort | uniq -c | sort -rn | head -5 || true

@@ -27,11 +27,11 @@
 #include <csignal>
 
 #include "app/main_window.h"
+#include "app/midi_backend.h"
 #include "app/startup.h"
 #include "device/virtual_service.h"
 #include "midi/composite_service.h"
 #include "midi/hex.h"
-#include "midi/rtmidi_service.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
 #include "pages/delay_page.h"
@@ -177,7 +177,7 @@ int indexOf(QListWidget* list, const QString& name) {
   return -1;
 }
 
-// The editor as the program builds it: RtMidi (ALSA and JACK) and the
+// The editor as the program builds it: the system's MIDI backend and the
 // built-in virtual device, cable-paced outputs. Its full dumps and meter
 // records are counted; errors go to its own error box.
 struct Editor {
@@ -188,9 +188,10 @@ struct Editor {
 
   Editor() {
     app::setUpApplication();
-    service.add(std::make_unique<midi::RtMidiService>("QuorvaneDrill"));
+    service.add(app::createSystemMidi("QuorvaneDrill").service);
     service.add(std::make_unique<device::VirtualService>(0x13));
     window = std::make_unique<app::MainWindow>(service);
+    window->MidiInput().setFramePacing(16);
     window->setPacedPorts([](const QString& name) { return name != device::VirtualService::kPortName; });
     window->portTimer().stop();
     window->logging->setChecked(true);
@@ -202,6 +203,9 @@ struct Editor {
   }
 
   void tick(QListWidget* list, const QString& name, bool on) {
+    // The lists follow JACK's reports, which come a moment after a port
+    // appears: the user ticks it once it is listed.
+    waitFor([&] { return indexOf(list, name) >= 0; });
     const int index = indexOf(list, name);
     QVERIFY2(index >= 0, qPrintable(name + " not listed"));
     list->item(index)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -492,7 +496,8 @@ void JackDrillsTest::meterFloodWhileTheUserEdits() {
   };
   ask();
   QVERIFY(editor.waitAskingAgain("dump among the meters", [&] { return editor.dumps.size() >= 2; }, ask));
-  QVERIFY(editor.meterRecords > metersBefore + 20);
+  // The meters kept moving (applied once a frame, newest values winning).
+  QVERIFY(waitFor([&] { return editor.meterRecords > metersBefore + 20; }));
 
   // Every edit the editor sent is on the device. JACK may drop what a
   // client that missed its cycle would have read: what is not there is

@@ -14,9 +14,9 @@
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "app/midi_backend.h"
 #include "app/startup.h"
 #include "midi/composite_service.h"
-#include "midi/rtmidi_service.h"
 #include "pages/delay_page.h"
 #include "pages/io_page.h"
 #include "pages/memory_page.h"
@@ -47,8 +47,8 @@ constexpr int kAsks = 4;
 // is often lost on a busy machine, so the first search gets less time.
 constexpr int kFirstSearchMs = 5000;
 
-// The editor on RtMidi (JACK), its errors and the full dumps it receives
-// collected, its traffic logged.
+// The editor on the system's MIDI backend (QUORVANE_MIDI_BACKEND), its
+// errors and the full dumps it receives collected, its traffic logged.
 struct Editor {
   midi::CompositeService service;
   std::unique_ptr<app::MainWindow> window;
@@ -57,7 +57,7 @@ struct Editor {
 
   Editor() {
     app::setUpApplication();
-    service.add(std::make_unique<midi::RtMidiService>("QuorvaneE2E"));
+    service.add(app::createSystemMidi("QuorvaneE2E").service);
     window = std::make_unique<app::MainWindow>(service);
     window->setErrorSink([this](const QString& text) { errors << text; });
     window->logging->setChecked(true);

@@ -154,6 +154,49 @@ TEST_F(MidiDevicesTest, MessagesFromAnotherThreadArriveInOrder) {
   }
 }
 
+// With frame pacing a steady stream (meters, 220 a second: about four a
+// frame) wakes the UI thread once, not once a message: after a drain,
+// deliveries wait for the frame's end, driven here by the test (the frame
+// is set so long that only the test ends it). Nothing is merged or lost,
+// and after a quiet frame the next message wakes the UI thread at once.
+TEST_F(MidiDevicesTest, FramePacingWakesTheUiThreadOncePerFrameAndKeepsEveryMessage) {
+  in.setFramePacing(60 * 60 * 1000);
+  in.Open(0);
+  int drains = 0;
+  in.OnDrained = [&] { ++drains; };
+  auto numbered = [](int k) {
+    return Bytes{0xF0, 0x00, static_cast<std::uint8_t>(k >> 7), static_cast<std::uint8_t>(k & 0x7F), 0xF7};
+  };
+  int sent = 0;
+  service.inject(0, numbered(sent++));
+  deliver();
+  ASSERT_EQ(got.sysex.size(), 1u);
+  EXPECT_EQ(in.wakeUps(), 1u);
+  for (int frame = 0; frame < 12; ++frame) {
+    std::thread stream([&] {
+      for (int k = 0; k < 4; ++k) service.inject(0, numbered(sent + k));
+    });
+    stream.join();
+    sent += 4;
+    deliver();
+    EXPECT_EQ(got.sysex.size(), static_cast<std::size_t>(sent - 4)) << "nothing before the frame's end";
+    in.frameElapsed();
+    EXPECT_EQ(got.sysex.size(), static_cast<std::size_t>(sent));
+  }
+  EXPECT_EQ(in.wakeUps(), 1u);
+  EXPECT_EQ(drains, 13);
+  // A frame with nothing in it lifts the hold: the next message is taken at once.
+  in.frameElapsed();
+  service.inject(0, numbered(sent++));
+  deliver();
+  EXPECT_EQ(got.sysex.size(), static_cast<std::size_t>(sent));
+  EXPECT_EQ(in.wakeUps(), 2u);
+  for (int k = 0; k < sent; ++k) {
+    const Bytes& m = got.sysex[static_cast<std::size_t>(k)].second;
+    EXPECT_EQ(m[2] * 128 + m[3], k);
+  }
+}
+
 TEST_F(MidiDevicesTest, LongMessagesArriveIn8192BytePieces) {
   in.Open(1);
   Bytes m(10000, 0x33);

@@ -44,6 +44,7 @@ class ConnectionFlowTest : public QObject {
   void incomingMessagesAreLoggedAndDispatched();
   void foreignMessagesAreLoggedButNeitherDispatchedNorTakenAsDeviceByte();
   void meterMessagesStartNoGuards();
+  void onlyTheNewestMetersOfABatchAreApplied();
   void presetCollectionTakesEveryMessage();
   void parameterChangesWaitForTheReceiveGuard();
   void shortMessagesAreFilteredAndLogged();
@@ -339,6 +340,37 @@ void ConnectionFlowTest::meterMessagesStartNoGuards() {
   // An edit made while meters stream in still goes out.
   h.f().rtaPage().RTArange->setItemIndex(2);
   QCOMPARE(h.takeSysEx(), std::vector<Bytes>{HexToStream("F0002032001222090004" "0102F7")});
+}
+
+// Meter messages taken in one drain are applied once, the newest values
+// winning; the parameter changes among them are each applied, in order.
+void ConnectionFlowTest::onlyTheNewestMetersOfABatchAreApplied() {
+  Harness h;
+  h.tickInput(0);
+  h.quiet();
+  std::vector<std::vector<int>> applied;
+  std::vector<int> changes;
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::meters,
+                   [&](const protocol::MeterValues& m) { applied.emplace_back(m.levels.begin(), m.levels.end()); });
+  QObject::connect(&h.f().incoming(), &pages::IncomingRecords::paramChange,
+                   [&](const protocol::ParamChangeMessage& c) { changes.push_back(c.offset); });
+  auto meters = [](std::uint8_t level) {
+    return message({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26, 0x00, 0x01, level, 0x00, 0x00, 0x00, 0x00, 0xF7});
+  };
+  auto change = [](std::uint8_t offset) {
+    return message({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, 0x00, 0x00, offset, 0x01, 0x00, 0xF7});
+  };
+  for (std::uint8_t k = 1; k <= 4; ++k) {
+    h.memory->inject(0, meters(0x10 * k));
+    h.memory->inject(0, change(0x20 + k));
+  }
+  h.deliver();
+  QCOMPARE(applied.size(), std::size_t(1));
+  QCOMPARE(applied[0], (std::vector<int>{128 + 0x40, 0, 0}));
+  QCOMPARE(changes, (std::vector<int>{0x21, 0x22, 0x23, 0x24}));
+  // The next batch applies its own.
+  h.receive(0, meters(0x70));
+  QCOMPARE(applied.size(), std::size_t(2));
 }
 
 void ConnectionFlowTest::presetCollectionTakesEveryMessage() {
