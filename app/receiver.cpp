@@ -75,6 +75,7 @@ void Receiver::onShortMessage(int, std::uint8_t status, std::uint8_t data1, std:
     remote.SuppressSend = 1;
     geq_.setBandFromDevice(data1, 60 - data2);
     remote.SuppressSend = 0;
+    emit bandFromDevice(data1, geq_.GeqValues[data1]);
   }
   log_.logShort(status, data1, data2);
 }

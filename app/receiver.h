@@ -49,6 +49,9 @@ class Receiver final : public QObject {
 
  signals:
   void identifyReply(const midi::Bytes& message);
+  // A graphic EQ band the device moved by a control change: its parameter
+  // offset and the value the band took (0..60).
+  void bandFromDevice(std::uint8_t offset, int value);
 
  private:
   // Decodes a message of the device and raises its record.

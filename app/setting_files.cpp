@@ -1,5 +1,6 @@
 #include "app/setting_files.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@
 
 #include "app/device_follower.h"
 #include "app/main_window.h"
+#include "pages/geq_page.h"
 #include "pages/memory_page.h"
 #include "protocol/decoders.h"
 #include "protocol/syx_file.h"
@@ -47,9 +49,16 @@ SettingFiles::SettingFiles(MainWindow& form) : QObject(&form), form_(form) {
                                                items, 0, false, &ok);
     return ok ? static_cast<int>(items.indexOf(item)) : -1;
   };
+  noteSink_ = [this](const QString& text) { QMessageBox::information(&form_, "Open Setting", text); };
   // Every full dump, from the device or a file, becomes the current setting.
   connect(&form_.incoming(), &pages::IncomingRecords::fullDump, this,
           [this](const protocol::FullDump&, std::span<const std::uint8_t> message) { takeDump(message); });
+  // The device's own edits are part of the setting, as the controls show them.
+  connect(&form_.incoming(), &pages::IncomingRecords::paramChange, this, &SettingFiles::followDevice);
+  connect(&form_.receiver(), &Receiver::bandFromDevice, this, [this](std::uint8_t offset, int value) {
+    const auto v = static_cast<std::uint8_t>(std::clamp(value, 0, 60));
+    if (!setting_.empty()) protocol::applyChangeToDump(setting_, 0, offset, v, 0);
+  });
 }
 
 void SettingFiles::takeDump(std::span<const std::uint8_t> message) {
@@ -63,6 +72,23 @@ void SettingFiles::noteSent(const protocol::ParamChangeRecord& change) {
   if (setting_.empty()) return;
   protocol::applyChangeToDump(setting_, change.module, change.offset, change.value,
                               change.length == 2 ? change.value2 : 0);
+}
+
+void SettingFiles::followDevice(const protocol::ParamChangeMessage& change) {
+  if (setting_.empty()) return;
+  const auto value = protocol::resolve(change);
+  if (!value) return;
+  switch (value->ref.entry->received) {
+    case protocol::Received::Ignored:
+      return;  // the editor does not take it: neither do its screen nor its setting
+    case protocol::Received::GeqBand:
+    case protocol::Received::GeqGain:
+      if (!form_.geqPage().sysExReceive->isChecked()) return;
+      break;
+    default:
+      break;
+  }
+  protocol::applyChangeToDump(setting_, change.module, change.offset, change.v, change.u);
 }
 
 bool SettingFiles::openSetting() {
@@ -201,6 +227,13 @@ bool SettingFiles::openSettingFile(const QString& path) {
   form_.Sysexin().start();
   form_.CCin().start();
   emit form_.incoming().fullDump(*dump, message);
+  if (message.size() > static_cast<std::size_t>(protocol::kDumpLength) && noteSink_) {
+    noteSink_(QString("The setting file %1 was loaded, but its dump holds %2 bytes, %3 more than a whole "
+                          "setting; the editor does not read them, and Save Setting writes them back as they are.")
+                      .arg(QFileInfo(path).fileName())
+                      .arg(message.size())
+                      .arg(message.size() - static_cast<std::size_t>(protocol::kDumpLength)));
+  }
   return true;
 }
 

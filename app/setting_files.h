@@ -1,7 +1,8 @@
 #pragma once
 // Setting files for the window: the current setting kept as a full dump
-// (the last dump received, with every later edit sent to the device written
-// into it), saved as a .syx file, and .syx files opened and loaded into the
+// (the last dump received, with every later edit sent to the device and
+// every change the device reported and the editor took written into it),
+// saved as a .syx file, and .syx files opened and loaded into the
 // pages as a received dump would be, sending nothing. The file dialogs are
 // replaceable so tests can run without them.
 
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include "midi/hex.h"
+#include "protocol/decoders.h"
 #include "protocol/parameter_map.h"
 #include "protocol/sysex.h"
 
@@ -41,11 +43,17 @@ class SettingFiles final : public QObject {
   explicit SettingFiles(MainWindow& form);
 
   void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+  // Where a note on an opened file goes (something the user should know
+  // that is no error); a message box without it.
+  void setNoteSink(std::function<void(const QString& text)> sink) { noteSink_ = std::move(sink); }
 
   bool hasSetting() const { return !setting_.empty(); }
   const midi::Bytes& currentSetting() const { return setting_; }
   // An outgoing parameter change: written into the current setting.
   void noteSent(const protocol::ParamChangeRecord& change);
+  // A change the device reported (a panel edit): written into the current
+  // setting where the editor's controls follow it.
+  void followDevice(const protocol::ParamChangeMessage& change);
 
   // The menu's commands: ask for the file, then act. False when nothing
   // was loaded or saved (cancelled, or a problem that was reported).
@@ -73,6 +81,7 @@ class SettingFiles final : public QObject {
 
   MainWindow& form_;
   Dialogs dialogs_;
+  std::function<void(const QString& text)> noteSink_;
   void reportDifferences(std::span<const std::uint8_t> message);
   void showReport(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "midi/pacer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace midi {
@@ -52,26 +53,39 @@ std::int64_t Pacer::needed(const Message& message) const { return std::min(cost(
 void Pacer::push(int index, Message message) {
   Port& p = port(index);
   if (const auto key = coalescingKey(message.bytes)) {
-    for (Message& waiting : p.queue) {
-      if (coalescingKey(waiting.bytes) == key) {
-        waiting = std::move(message);
-        return;
+    // Back from the newest: the predecessor goes only if every message
+    // after it is itself a parameter or control change.
+    for (auto it = p.queue.rbegin(); it != p.queue.rend(); ++it) {
+      const auto waitingKey = coalescingKey(it->message.bytes);
+      if (!waitingKey) break;
+      if (*waitingKey == *key) {
+        p.queue.erase(std::next(it).base());
+        break;
       }
     }
   }
-  p.queue.push_back(std::move(message));
+  p.queue.push_back({std::move(message), pushed_++});
 }
 
 void Pacer::releaseDue(const Release& release) {
   const Clock::time_point now = now_();
-  for (auto& [index, p] : ports_) {
-    refill(p, now);
-    while (!p.queue.empty() && p.credit >= needed(p.queue.front())) {
-      Message message = std::move(p.queue.front());
-      p.queue.pop_front();
-      p.credit -= cost(message);
-      release(index, message);
+  for (auto& [index, p] : ports_) refill(p, now);
+  for (;;) {
+    // The oldest message whose port has the credit for it.
+    Port* next = nullptr;
+    int nextIndex = 0;
+    for (auto& [index, p] : ports_) {
+      if (p.queue.empty() || p.credit < needed(p.queue.front().message)) continue;
+      if (!next || p.queue.front().order < next->queue.front().order) {
+        next = &p;
+        nextIndex = index;
+      }
     }
+    if (!next) return;
+    Message message = std::move(next->queue.front().message);
+    next->queue.pop_front();
+    next->credit -= cost(message);
+    release(nextIndex, message);
   }
 }
 
@@ -82,7 +96,7 @@ std::optional<Pacer::Clock::duration> Pacer::nextDue() const {
     if (p.queue.empty()) continue;
     Port copy{{}, p.credit, p.updated};
     refill(copy, now);
-    const std::int64_t wait = std::max<std::int64_t>(0, needed(p.queue.front()) - copy.credit);
+    const std::int64_t wait = std::max<std::int64_t>(0, needed(p.queue.front().message) - copy.credit);
     const Clock::duration d = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(wait));
     if (!due || d < *due) due = d;
   }

@@ -6,10 +6,14 @@
 // drive time themselves.
 //
 // While messages wait, a newer parameter change to the same address
-// (device byte, module, side, offset) replaces the waiting one in place,
-// and a newer control change for the same controller (status and
-// controller number) replaces its waiting one. Nothing else is dropped or
-// reordered.
+// (device byte, module, side, offset), or a newer control change for the
+// same controller (status and controller number), makes its waiting
+// predecessor unnecessary: the predecessor is dropped and the newer one
+// queued last, as it was sent. A predecessor stays when anything other
+// than parameter and control changes waits after it (a program change, a
+// request, a dump), because such a message may read or overwrite the value
+// it sets. Nothing else is dropped, and what remains leaves in the order
+// it was sent, across ports too.
 
 #include <chrono>
 #include <cstddef>
@@ -45,9 +49,11 @@ class Pacer {
 
   // Queues a message for `port`, or replaces the waiting one it supersedes.
   void push(int port, Message message);
-  // Hands every message whose time has come to `release`, per port in queue
-  // order. A message is released when the port's credit covers it (a
-  // message longer than the burst allowance needs the full allowance).
+  // Hands every message whose time has come to `release`, in the order the
+  // messages were pushed, across all ports. A message is released when its
+  // port's credit covers it (a message longer than the burst allowance
+  // needs the full allowance); a port without credit holds back only its
+  // own messages.
   void releaseDue(const Release& release);
   // Time from now until the next waiting message can go; none when nothing
   // waits.
@@ -63,8 +69,12 @@ class Pacer {
   void renumber(const std::vector<int>& from);
 
  private:
+  struct Waiting {
+    Message message;
+    std::uint64_t order;  // when it was pushed, across all ports
+  };
   struct Port {
-    std::deque<Message> queue;
+    std::deque<Waiting> queue;
     // Cable time the port may still use at once, in nanoseconds; at most the
     // burst allowance, below zero after a message longer than it.
     std::int64_t credit;
@@ -79,6 +89,7 @@ class Pacer {
   std::int64_t nanosPerByte_;
   std::int64_t burst_;  // nanoseconds of cable time
   std::map<int, Port> ports_;
+  std::uint64_t pushed_ = 0;
 };
 
 // The key under which a waiting message may be replaced by a newer one: the

@@ -54,9 +54,11 @@ SettingFile readSettingFile(std::span<const std::uint8_t> bytes) {
       file.dumps.clear();
       return file;
     }
-    if (message.size() < static_cast<std::size_t>(kDumpMinimumLength)) {
-      file.error = "The file is truncated: a dump is shorter than " + std::to_string(kDumpMinimumLength) +
-                   " bytes" + at(pos);
+    // Every field of the setting is read, up to the preset name's last
+    // byte: a dump that ends before it is only part of a setting.
+    if (message.size() < static_cast<std::size_t>(kDumpLength)) {
+      file.error = "The file is truncated: a dump holds " + std::to_string(message.size()) +
+                   " bytes, shorter than the " + std::to_string(kDumpLength) + " bytes of a whole setting" + at(pos);
       file.dumps.clear();
       return file;
     }

@@ -26,7 +26,9 @@ struct SettingFile {
 // Reads the bytes of a setting file. Refused: an empty file, more than
 // kMaxSettingFileSize bytes, bytes outside a SysEx message, a message cut
 // off before its F7, another maker's or model's message, a message that is
-// not a full dump, a dump shorter than kDumpMinimumLength.
+// not a full dump, a dump shorter than a whole setting (kDumpLength bytes,
+// the closing F7 included). A longer dump is read; the bytes past the
+// setting are kept but mean nothing to the editor.
 SettingFile readSettingFile(std::span<const std::uint8_t> bytes);
 
 // The file bytes of `dumps`: the messages back to back.

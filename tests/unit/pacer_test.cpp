@@ -105,26 +105,62 @@ TEST_F(PacerTest, CoalescesOnlyWaitingChangesToTheSameAddressOrController) {
   ASSERT_EQ(sent.size(), 19u);
   sent.clear();
 
-  push(0, param(1, 0, 5, 10));       // A
-  push(0, cc(0xB0, 20, 1));          // B
+  push(0, param(1, 0, 5, 10));       // A: replaced below
+  push(0, cc(0xB0, 20, 1));          // B: replaced below
   push(0, param(1, 1, 5, 11));       // other side: kept
   push(0, param(1, 0, 6, 12));       // other offset: kept
   push(0, param(1, 0, 5, 10, 0x01)); // other device byte: kept
   push(0, cc(0xB1, 20, 2));          // other channel: kept
-  push(0, {0xC0, 4});                // program change: never coalesced
-  push(0, {0xC0, 4});
-  push(0, cc(0xB0, 20, 99));         // replaces B in place
-  push(0, param(1, 0, 5, 77));       // replaces A in place
+  push(0, cc(0xB0, 20, 99));         // B's newer value: B goes, this one waits last
+  push(0, param(1, 0, 5, 77));       // A's newer value, likewise
   push(0, {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x10, 0xF7});  // a request: kept
-  EXPECT_EQ(pacer.waiting(0), 9u);
+  EXPECT_EQ(pacer.waiting(0), 7u);
   runToEnd();
 
-  const std::vector<Bytes> expected = {param(1, 0, 5, 77),        cc(0xB0, 20, 99),  param(1, 1, 5, 11),
-                                       param(1, 0, 6, 12),        param(1, 0, 5, 10, 0x01), cc(0xB1, 20, 2),
-                                       {0xC0, 4},                 {0xC0, 4},
+  const std::vector<Bytes> expected = {param(1, 1, 5, 11),       param(1, 0, 6, 12), param(1, 0, 5, 10, 0x01),
+                                       cc(0xB1, 20, 2),          cc(0xB0, 20, 99),   param(1, 0, 5, 77),
                                        {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x10, 0xF7}};
   ASSERT_EQ(sent.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(sent[i].bytes, expected[i]) << i;
+}
+
+TEST_F(PacerTest, ANewerValueNeverOvertakesAProgramChangeOrARequest) {
+  // Flat's band changes wait behind a full allowance, then a preset recall
+  // and a dump request, then edits of bands Flat had set.
+  for (int i = 0; i < 19; ++i) push(0, param(9, 0, static_cast<std::uint8_t>(i), 0));
+  release();
+  sent.clear();
+  for (std::uint8_t band = 3; band <= 6; ++band) push(0, param(0, 0, band, 30));
+  push(0, {0xC0, 4});
+  push(0, param(0, 0, 4, 10));
+  push(0, param(0, 0, 4, 11));  // replaces the edit just before it, not Flat's
+  push(0, {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x10, 0xF7});
+  push(0, param(0, 0, 4, 12));
+  push(0, cc(0xB0, 4, 1));
+  push(0, {0x90, 60, 100});     // an unknown short message: also kept in its place
+  push(0, cc(0xB0, 4, 2));
+  runToEnd();
+
+  const std::vector<Bytes> expected = {param(0, 0, 3, 30), param(0, 0, 4, 30), param(0, 0, 5, 30),
+                                       param(0, 0, 6, 30), {0xC0, 4},          param(0, 0, 4, 11),
+                                       {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x10, 0xF7},
+                                       param(0, 0, 4, 12), cc(0xB0, 4, 1),     {0x90, 60, 100},
+                                       cc(0xB0, 4, 2)};
+  ASSERT_EQ(sent.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(sent[i].bytes, expected[i]) << i;
+}
+
+TEST_F(PacerTest, UnderABacklogPortsAreReleasedInTheOrderTheMessagesWerePushed) {
+  // The editor sends each message to the highest port first.
+  for (int i = 0; i < 40; ++i) {
+    for (int port : {2, 1, 0}) push(port, param(1, 0, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(port)));
+  }
+  runToEnd();
+  ASSERT_EQ(sent.size(), 120u);
+  for (std::size_t k = 0; k < sent.size(); ++k) {
+    EXPECT_EQ(sent[k].port, 2 - static_cast<int>(k % 3)) << k;
+    EXPECT_EQ(sent[k].bytes[9], k / 3) << k;
+  }
 }
 
 TEST_F(PacerTest, ASentMessageIsNotReplaced) {

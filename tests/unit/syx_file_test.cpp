@@ -56,6 +56,12 @@ TEST(SettingFile, RefusesEachKindOfBadFileWithNoDumpAndANamedProblem) {
   brokenInside[100] = 0xF0;  // a new message before the first one ended
   Bytes shortDump(good.begin(), good.begin() + 60);
   shortDump.push_back(0xF7);
+  // Long enough to be decoded at all, but ending before the setting does.
+  Bytes decodable(good.begin(), good.begin() + kDumpMinimumLength);
+  decodable.back() = 0xF7;
+  // The preset name's last byte missing.
+  Bytes nameCut(good.begin(), good.begin() + 375);
+  nameCut.push_back(0xF7);
   const Bytes text = {'h', 'e', 'l', 'l', 'o'};
   const Bytes huge(kMaxSettingFileSize + 1, 0);
 
@@ -71,6 +77,9 @@ TEST(SettingFile, RefusesEachKindOfBadFileWithNoDumpAndANamedProblem) {
       {"good then cut", concat({good, cut}), "truncated"},
       {"status byte inside", brokenInside, "truncated"},
       {"short dump", shortDump, "truncated"},
+      {"dump of the decoder's minimum", decodable, "shorter than the 377 bytes of a whole setting"},
+      {"dump without the name's last byte", nameCut, "holds 376 bytes, shorter than the 377"},
+      {"whole dump then a short one", concat({good, decodable}), "(at byte 377)"},
       {"other maker", otherMaker, "another maker or model"},
       {"other model", concat({good, otherModel}), "another maker or model"},
       {"not a dump", change, "not a full dump"},
@@ -82,6 +91,15 @@ TEST(SettingFile, RefusesEachKindOfBadFileWithNoDumpAndANamedProblem) {
     EXPECT_TRUE(f.dumps.empty()) << c.what;
     EXPECT_NE(f.error.find(c.problem), std::string::npos) << c.what << ": " << f.error;
   }
+}
+
+TEST(SettingFile, ALongerDumpIsReadWhole) {
+  Bytes longer = dump();
+  longer.insert(longer.end() - 1, {0x01, 0x02, 0x03});
+  const SettingFile f = readSettingFile(longer);
+  ASSERT_TRUE(f.ok()) << f.error;
+  ASSERT_EQ(f.dumps.size(), 1u);
+  EXPECT_EQ(f.dumps[0], longer);
 }
 
 TEST(SettingFile, ChangesLandInTheKeptDumpAsTheDumpCarriesThem) {

@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "pages/delay_page.h"
 #include "pages/geq_page.h"
+#include "pages/io_page.h"
 #include "pages/memory_page.h"
 #include "protocol/syx_file.h"
 
@@ -36,6 +37,17 @@ void writeAll(const QString& path, const Bytes& bytes) {
   QVERIFY(f.open(QIODevice::WriteOnly));
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
+
+// The byte positions where two dumps differ, for a readable failure.
+QString differences(const Bytes& a, const Bytes& b) {
+  QStringList out;
+  if (a.size() != b.size()) out << QString("sizes %1 and %2").arg(a.size()).arg(b.size());
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] != b[i]) out << QString("byte %1: %2 and %3").arg(i).arg(a[i]).arg(b[i]);
+  }
+  return out.join("; ");
+}
+#define COMPARE_DUMPS(a, b) QVERIFY2((a) == (b), qPrintable(differences((a), (b))))
 
 // Ticked on the built-in virtual device, whose dump has arrived; memory
 // output 0 ticked too, to see anything the editor sends.
@@ -64,6 +76,8 @@ class SettingFilesTest : public QObject {
   void failedSaveKeepsTheEarlierFile();
   void savesEveryCollectedPresetDump();
   void sendsTheSettingInMapOrderAndReportsDifferences();
+  void theDevicesOwnEditsArePartOfTheSetting();
+  void aLongerDumpOpensWithANote();
 };
 
 void SettingFilesTest::menuItemsAndWhenTheyAct() {
@@ -159,6 +173,9 @@ void SettingFilesTest::badFilesAreRefusedWithNothingChanged() {
   const Bytes good = device::VirtualDeq2496(0x00).fullDump();
   Bytes foreign = good;
   foreign[3] = 0x33;
+  // A dump the decoder could read, ending before the delays and the name.
+  Bytes shortDump(good.begin(), good.begin() + 299);
+  shortDump.push_back(0xF7);
   struct Case {
     const char* file;
     Bytes bytes;
@@ -166,6 +183,7 @@ void SettingFilesTest::badFilesAreRefusedWithNothingChanged() {
   } cases[] = {
       {"text.syx", {'n', 'o', 't', ' ', 's', 'y', 'x'}, "not a SysEx file"},
       {"cut.syx", Bytes(good.begin(), good.end() - 5), "truncated"},
+      {"short.syx", shortDump, "holds 300 bytes, shorter than the 377 bytes of a whole setting"},
       {"foreign.syx", foreign, "another maker or model"},
       {"huge.syx", Bytes(protocol::kMaxSettingFileSize + 10, 0xF0), "larger than 1 MB"},
   };
@@ -179,7 +197,7 @@ void SettingFilesTest::badFilesAreRefusedWithNothingChanged() {
     QVERIFY(!h.f().settingFiles().openSettingFile(path));
     QCOMPARE(h.errors.size(), 1);
     QVERIFY2(h.errors[0].contains(c.problem) && h.errors[0].contains(c.file), qPrintable(h.errors[0]));
-    QCOMPARE(h.f().settingFiles().currentSetting(), before);
+    COMPARE_DUMPS(h.f().settingFiles().currentSetting(), before);
     QCOMPARE(h.f().geqPage().GeqValues, geqBefore);
     QVERIFY(h.takeSent().empty());
   }
@@ -265,30 +283,35 @@ void SettingFilesTest::sendsTheSettingInMapOrderAndReportsDifferences() {
   QVERIFY(h.takeSent().empty());
   h.quiet();
 
-  // Every sent parameter the dump carries, in map order, then the request.
-  std::vector<Bytes> expected;
-  for (const protocol::ParamEntry& e : protocol::parameterMap()) {
-    if (!e.sent || e.dump < 0) continue;
-    for (int i = 0; i < e.count; ++i) {
-      const protocol::ParamRef ref{&e, i};
-      const auto at = std::size_t(*ref.dumpOffset());
-      Bytes m{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, ref.module(), 0x00, ref.offset()};
-      if (e.pair()) {
-        m.insert(m.end(), {0x02, setting[at], setting[at + 1]});
-      } else {
-        m.insert(m.end(), {0x01, setting[at]});
+  // Every sent parameter the dump carries, in map order, with the side byte
+  // of the mode the editor is in, then the request.
+  auto expectedWithSide = [](const Bytes& setting, std::uint8_t side) {
+    std::vector<Bytes> expected;
+    for (const protocol::ParamEntry& e : protocol::parameterMap()) {
+      if (!e.sent || e.dump < 0) continue;
+      for (int i = 0; i < e.count; ++i) {
+        const protocol::ParamRef ref{&e, i};
+        const auto at = std::size_t(*ref.dumpOffset());
+        Bytes m{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, ref.module(), side, ref.offset()};
+        if (e.pair()) {
+          m.insert(m.end(), {0x02, setting[at], setting[at + 1]});
+        } else {
+          m.insert(m.end(), {0x01, setting[at]});
+        }
+        m.push_back(0xF7);
+        expected.push_back(m);
       }
-      m.push_back(0xF7);
-      expected.push_back(m);
     }
-  }
-  expected.push_back({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x60, 0x00, 0xF7});
+    expected.push_back({0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x60, 0x00, 0xF7});
+    return expected;
+  };
+  h.f().ioPage().Mode->setItemIndex(1);  // "Dual Mono"
+  h.takeSent();
   h.f().menu().sendSetting->trigger();
   std::vector<Bytes> sent = h.takeSysEx();
-  QCOMPARE(sent.size(), expected.size());
-  // The side byte is whatever the editor's edits carry now; compare the rest.
-  for (std::size_t k = 0; k + 1 < sent.size(); ++k) sent[k][8] = 0;
-  QCOMPARE(sent, expected);
+  const std::vector<Bytes> dualMono = expectedWithSide(setting, 0x00);
+  QCOMPARE(sent.size(), dualMono.size());
+  QCOMPARE(sent, dualMono);
   QVERIFY(reports.isEmpty());
 
   // The device's dump comes back with one band different.
@@ -301,10 +324,13 @@ void SettingFilesTest::sendsTheSettingInMapOrderAndReportsDifferences() {
   h.receive(0, answer);  // a later dump is no answer to it
   QCOMPARE(reports.size(), 1);
 
-  // Sent again and answered alike: nothing differs.
+  // Sent again in Stereo, whose side byte every message carries, and
+  // answered alike: nothing differs.
   h.quiet();
+  h.f().ioPage().Mode->setItemIndex(0);  // "Stereo"
   h.takeSent();
   QVERIFY(h.f().settingFiles().sendSettingToDevice());
+  QCOMPARE(h.takeSysEx(), expectedWithSide(answer, 0x01));
   h.receive(0, answer);
   QCOMPARE(reports.size(), 2);
   QCOMPARE(reports[1], QString("The device took every parameter of the setting."));
@@ -317,6 +343,75 @@ void SettingFilesTest::sendsTheSettingInMapOrderAndReportsDifferences() {
   QCOMPARE(h.takeSysEx().size(), std::size_t(5));
   h.receive(0, answer);
   QCOMPARE(reports.size(), 2);
+}
+
+void SettingFilesTest::theDevicesOwnEditsArePartOfTheSetting() {
+  OnDevice h;
+  device::VirtualService& deq = *h.virtualDevice;
+  const Bytes pair = {0x05, 0x11};
+  struct Edit {
+    std::uint8_t module, offset;
+    Bytes values;
+  } edits[] = {
+      {5, 1, {2}},      // input source
+      {5, 11, pair},    // left delay
+      {5, 5, {12}},     // gain offset
+      {0, 7, {44}},     // graphic EQ left band 5
+      {0, 65, {20}},    // graphic EQ left gain
+      {1, 64, {50}},    // parametric left band 2 gain
+      {1, 93, {0}},     // parametric right band 1 type
+      {7, 8, {1}},      // right parametric EQ bypassed
+  };
+  for (const Edit& e : edits) {
+    deq.editOnDevice(e.module, e.offset, e.values);
+    h.deliver();
+  }
+  QCOMPARE(h.f().geqPage().GeqValues[7], std::uint8_t(44));
+  COMPARE_DUMPS(h.f().settingFiles().currentSetting(), deq.device().fullDump());
+
+  // With "Recieve" unticked the band stays where it is on the screen, and
+  // so in the setting.
+  Bytes before = h.f().settingFiles().currentSetting();
+  h.f().geqPage().sysExReceive->setChecked(false);
+  deq.editOnDevice(0, 8, Bytes{3});
+  h.deliver();
+  QCOMPARE(int(h.f().geqPage().GeqValues[8]), int(before[17]));
+  COMPARE_DUMPS(h.f().settingFiles().currentSetting(), before);
+
+  // A band the device moves by a control change is in the setting too.
+  h.tickInput(0);
+  h.quiet();
+  h.f().geqPage().ccReceive->setChecked(true);
+  const auto channel = h.f().RemoteState().Channel;
+  h.receive(0, {std::uint8_t(0xB0 + channel), 9, 55});  // left band 7 at 60 - 55
+  QCOMPARE(int(h.f().geqPage().GeqValues[9]), 5);
+  before[13 + 2 * 6] = 5;
+  COMPARE_DUMPS(h.f().settingFiles().currentSetting(), before);
+}
+
+void SettingFilesTest::aLongerDumpOpensWithANote() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("longer.syx");
+  Bytes longer = device::VirtualDeq2496(0x00).fullDump();
+  longer[13] = 12;  // left band 1
+  longer.insert(longer.end() - 1, {0x05, 0x06});
+  writeAll(path, longer);
+  Harness h;
+  QStringList notes;
+  h.f().settingFiles().setNoteSink([&](const QString& text) { notes << text; });
+  QVERIFY(h.f().settingFiles().openSettingFile(path));
+  QVERIFY(h.errors.isEmpty());
+  QCOMPARE(int(h.f().geqPage().GeqValues[3]), 12);
+  QCOMPARE(notes.size(), 1);
+  QVERIFY2(notes[0].contains("longer.syx") && notes[0].contains("379 bytes, 2 more than a whole setting"),
+           qPrintable(notes[0]));
+  QCOMPARE(h.f().settingFiles().currentSetting(), longer);
+
+  // A whole dump opens without one.
+  const QString whole = dir.filePath("whole.syx");
+  writeAll(whole, device::VirtualDeq2496(0x00).fullDump());
+  QVERIFY(h.f().settingFiles().openSettingFile(whole));
+  QCOMPARE(notes.size(), 1);
 }
 
 QTEST_MAIN(SettingFilesTest)
