@@ -1,11 +1,13 @@
-// Parts of the main window: the error box that never stacks and the traffic
-// log's cap.
+// Parts of the main window: the error box that never stacks, the traffic
+// log's cap and the About box.
 
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/error_box.h"
+#include "app/menu_bar.h"
 #include "app/traffic_log.h"
 #include "harness.h"
 
@@ -29,6 +31,7 @@ class WindowPartsTest : public QObject {
   void errorsInARowShareOneBox();
   void aFloodOfDistinctErrorsIsCountedNotListed();
   void theLogKeepsTheNewestLines();
+  void aboutBoxNamesTheLicence();
 };
 
 void WindowPartsTest::errorsInARowShareOneBox() {
@@ -99,6 +102,23 @@ void WindowPartsTest::theLogKeepsTheNewestLines() {
   QCOMPARE(log.lineCount(), TrafficLog::kMaxLines);
   QCOMPARE(log.lines()[bar->value()], shown);
   QCOMPARE(log.lines().last(), QString("line %1").arg(kExtra + 1));
+}
+
+void WindowPartsTest::aboutBoxNamesTheLicence() {
+  Harness h;
+  // The box runs an event loop of its own: read it and close it from there.
+  QString text;
+  QTimer::singleShot(0, [&text] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        text = box->text();
+        box->close();
+      }
+    }
+  });
+  h.f().menu().about->trigger();
+  QCOMPARE(text, QString("Tarvels Quorvane Controll 1.8B\nA remote-control editor for the Behringer DEQ2496.\n"
+                         "Quorvane is free software under the GNU General Public License, version 3 or later."));
 }
 
 QTEST_MAIN(WindowPartsTest)
