@@ -116,6 +116,7 @@ void PortLists::refresh() {
   if (!gone.isEmpty()) {
     // A note, not an error: unplugging an interface is no fault.
     labels_.deviceStatus->setText("Port gone: " + gone.join(", "));
+    emit portsGone(gone);
   }
   if (in.changed || out.changed) emit listsChanged();
   // Remembered ports that came back are ticked again, inputs first, and

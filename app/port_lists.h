@@ -66,6 +66,8 @@ class PortLists final : public QObject {
   void portTicked();
   // The system's port lists changed.
   void listsChanged();
+  // Ticked ports went away (and were closed), by name.
+  void portsGone(const QStringList& names);
   void error(const QString& text);
 
  private:
