@@ -24,6 +24,7 @@
 
 #include "app/main_window.h"
 #include "pages/control_registry.h"
+#include "pages/io_page.h"
 #include "pages/peq_page.h"
 #include "state/number_format.h"
 #include "state/tables/value_tables.h"
@@ -45,7 +46,8 @@ QString db(double v) { return signedText(v, 1) + " dB"; }
 QString octaves(double v) { return state::fixedText(v, 2) + " oct"; }
 
 QString requestedText(const state::RewMappedFilter& f) {
-  QString t = hz(f.requested.freqHz);
+  // A shelf given by its corner shows both: "corner 100.0 Hz = centre 199.5 Hz".
+  QString t = f.cornerHz ? "corner " + hz(*f.cornerHz) + " = centre " + hz(f.requested.freqHz) : hz(f.requested.freqHz);
   if (!f.isCut()) t += ", " + db(f.requested.gainDb);
   if (f.isBell()) {
     if (f.requestedQ) t += ", Q " + state::fixedText(*f.requestedQ, 2) + " (" + octaves(f.requested.octaves) + ")";
@@ -143,15 +145,21 @@ FilterImportDialog::FilterImportDialog(MainWindow& form, state::RewImport import
   setWindowTitle("Import Filters");
   auto* layout = new QVBoxLayout(this);
 
-  const int total = static_cast<int>(import_.filters.size());
-  auto* heading = new QLabel(
+  sampleRate_ = state::sampleRateOfClockSource(form_.ioPage().clksource->ItemIndex());
+  const int total = static_cast<int>(import_.filters.size() + import_.beyondTen.size());
+  QString headline =
       QString("%1: %2 filter(s) the device can do, %3 applied to a side; %4 line(s) skipped, %5 not understood.")
           .arg(QFileInfo(fileName).fileName())
           .arg(total)
           .arg(appliedCount())
           .arg(import_.skipped.size())
-          .arg(import_.notUnderstood.size()),
-      this);
+          .arg(import_.notUnderstood.size());
+  if (!import_.beyondTen.empty())
+    headline += " With more than ten, the ten with the largest effect over 20 Hz - 20 kHz are applied.";
+  if (import_.preampDb) headline += QString(" Preamp in the file: %1 dB.").arg(state::fixedText(*import_.preampDb, 1));
+  if (!import_.headroomWarning.empty()) headline += " Warning: " + text(import_.headroomWarning) + ".";
+  auto* heading = new QLabel(headline, this);
+  heading->setObjectName("importHeading");
   heading->setWordWrap(true);
   layout->addWidget(heading);
 
@@ -214,18 +222,21 @@ void FilterImportDialog::fillTable() {
   const QStringList headers = {"Filter", "Type", "Requested", "On the device", "Error", "Note"};
   table->setColumnCount(static_cast<int>(headers.size()));
   table->setHorizontalHeaderLabels(headers);
-  table->setRowCount(static_cast<int>(import_.filters.size()));
+  const int applied = appliedCount();
+  table->setRowCount(static_cast<int>(import_.filters.size() + import_.beyondTen.size()));
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->verticalHeader()->setVisible(false);
   for (int r = 0; r < table->rowCount(); ++r) {
-    const state::RewMappedFilter& f = import_.filters[static_cast<std::size_t>(r)];
-    const bool applied = r < kMaxBands;
+    const bool isApplied = r < applied;
+    const state::RewMappedFilter& f =
+        isApplied ? import_.filters[static_cast<std::size_t>(r)] : import_.beyondTen[static_cast<std::size_t>(r - applied)];
     const QStringList cells = {
         QString::number(f.number),
         text(f.type),
         requestedText(f),
-        applied ? QString("Band %1: ").arg(r + 1) + deviceText(f) : QString("not applied: more than ten filters"),
-        applied ? errorText(f) : QString(),
+        isApplied ? QString("Band %1: ").arg(r + 1) + deviceText(f)
+                  : QString("not applied: more than ten filters, effect %1 dB x oct").arg(state::fixedText(f.effectArea, 1)),
+        isApplied ? errorText(f) : QString(),
         text(f.note),
     };
     for (int c = 0; c < cells.size(); ++c) table->setItem(r, c, new QTableWidgetItem(cells[c]));
@@ -250,7 +261,7 @@ void FilterImportDialog::showCurves() {
     requested.push_back(f.requested);
     *achieved.band(n) = f.band;
   }
-  curves->setCurves(state::filtersResponse(requested), state::sideResponse(achieved));
+  curves->setCurves(state::filtersResponse(requested, sampleRate_), state::sideResponse(achieved, sampleRate_));
 }
 
 bool FilterImportDialog::apply() {

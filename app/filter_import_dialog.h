@@ -8,8 +8,9 @@
 // both, and lets the user choose the side(s). Applying writes the bands into
 // the band tables, sends each band as the PEQ page does (type, frequency,
 // gain, bandwidth) through the window's normal, paced sending and refreshes
-// the band grid. At most ten filters go to a side; the rest are listed as
-// not applied.
+// the band grid. At most ten filters go to a side: with more, the ten with
+// the largest effect; the rest are listed as not applied. The curves are
+// drawn at the sample rate the I/O page's clock source sets.
 
 #include <functional>
 
@@ -58,8 +59,10 @@ class FilterImportDialog final : public QDialog {
   FilterImportDialog(MainWindow& form, state::RewImport import, const QString& fileName, QWidget* parent = nullptr);
 
   const state::RewImport& import() const { return import_; }
-  // The filters that go to a side: the first ten mapped.
+  // The filters that go to a side: at most ten.
   int appliedCount() const;
+  // The sample rate of the curves.
+  double sampleRate() const { return sampleRate_; }
   Sides sides() const;
   void setSides(Sides sides);
   // Whether the side's bands after the imported ones are set "Off".
@@ -86,6 +89,7 @@ class FilterImportDialog final : public QDialog {
   MainWindow& form_;
   state::RewImport import_;
   bool applied_ = false;
+  double sampleRate_ = state::kResponseSampleRate;
 };
 
 // File > Import Filters… and File > Export Filters…: the file dialogs, the

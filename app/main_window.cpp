@@ -127,7 +127,7 @@ void MainWindow::buildPages() {
   for (int i = 0; i < kPageCount; ++i) {
     if (kPages[i].unit) pages_[static_cast<std::size_t>(i)] = kPages[i].unit(page(static_cast<Page>(i)), context_);
   }
-  connect(linksPage().updateall, &QPushButton::clicked, this, [this] { peqPage().updateallClick(); });
+  connect(linksPage().updateAllButton, &QPushButton::clicked, this, [this] { peqPage().refreshBandAndSelectNext(); });
 
   tiledPanel = named(new state::TiledPanel(page(kPageLinks)), "MyPanel1");
   tiledPanel->setGeometry(16, 60, 300, 200);

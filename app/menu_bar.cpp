@@ -8,6 +8,7 @@
 
 #include "app/filter_import_dialog.h"
 #include "app/main_window.h"
+#include "app/room_eq_window.h"
 #include "app/setting_files.h"
 #include "app/undo_history.h"
 #include "pages/memory_page.h"
@@ -29,6 +30,12 @@ MenuBar::MenuBar(MainWindow& form, SettingFiles& files) : QObject(&form), form_(
   filterFiles = new FilterFiles(form);
   importFilters = file->addAction("&Import Filters…", filterFiles, [this] { filterFiles->importFilters(); });
   exportFilters = file->addAction("&Export Filters…", filterFiles, [this] { filterFiles->exportFilters(); });
+  importMeasurement = file->addAction("Import &Measurement…", this, [this] {
+    RoomEqWindow& window = roomEq();
+    window.show();
+    window.raise();
+    window.importMeasurement();
+  });
   file->addSeparator();
   quit = file->addAction("&Quit", &form, [&form] { form.close(); });
   quit->setShortcut(QKeySequence::Quit);
@@ -52,7 +59,9 @@ MenuBar::MenuBar(MainWindow& form, SettingFiles& files) : QObject(&form), form_(
   QMenu* help = bar->addMenu("&Help");
   about = help->addAction("&About", &form, [&form] {
     QMessageBox::about(&form, MainWindow::kApplicationTitle,
-                       QString(MainWindow::kCaption) + "\nA remote-control editor for the Behringer DEQ2496.");
+                       QString(MainWindow::kCaption) +
+                           "\nA remote-control editor for the Behringer DEQ2496."
+                           "\nQuorvane is free software under the GNU General Public License, version 3 or later.");
   });
 
   // The state can change at any time (a port ticked, a dump received): the
@@ -77,6 +86,11 @@ void MenuBar::updateItems() {
   exportFilters->setEnabled(filterFiles->canExport());
   searchDevice->setEnabled(anyOutput);
   getValues->setEnabled(anyOutput);
+}
+
+RoomEqWindow& MenuBar::roomEq() {
+  if (!roomEq_) roomEq_ = new RoomEqWindow(form_, &form_);
+  return *roomEq_;
 }
 
 }  // namespace app

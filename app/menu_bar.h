@@ -1,7 +1,7 @@
 #pragma once
 // The window's menu bar: File (Open Setting…, Save Setting…, Save All
 // Presets…, Send Setting to Device, Import Filters…, Export Filters…, Quit), Edit (Undo, Redo),
-// Device (Search Device, Get Values From DEQ2496, Refresh Ports) and Help (About), with
+// Import Measurement…, Device (Search Device, Get Values From DEQ2496, Refresh Ports) and Help (About), with
 // the standard shortcuts. An item that cannot act now is disabled.
 
 #include <QObject>
@@ -13,6 +13,7 @@ namespace app {
 class MainWindow;
 class SettingFiles;
 class FilterFiles;
+class RoomEqWindow;
 
 class MenuBar final : public QObject {
   Q_OBJECT
@@ -25,6 +26,7 @@ class MenuBar final : public QObject {
   QAction* sendSetting = nullptr;
   QAction* importFilters = nullptr;
   QAction* exportFilters = nullptr;
+  QAction* importMeasurement = nullptr;
   QAction* quit = nullptr;
   QAction* undo = nullptr;
   QAction* redo = nullptr;
@@ -36,12 +38,16 @@ class MenuBar final : public QObject {
   // REW filter files behind Import Filters… and Export Filters….
   FilterFiles* filterFiles = nullptr;
 
+  // The "Room EQ" window behind Import Measurement…, made when first asked for.
+  RoomEqWindow& roomEq();
+
   // Enables the items that can act now.
   void updateItems();
 
  private:
   MainWindow& form_;
   SettingFiles& files_;
+  RoomEqWindow* roomEq_ = nullptr;
 };
 
 }  // namespace app

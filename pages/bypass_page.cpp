@@ -28,9 +28,9 @@ BypassPage::BypassPage(QWidget* page, PageContext& context) : context_(context) 
     img->setObjectName(QString("Image%1").arg(k + 2));
     img->setGeometry(x, y, 126, 80);
     img->setPicture(state::modulePicture(m + 1, img->devicePixelRatioF()));
-    img->MData = static_cast<std::uint8_t>(k);
+    img->moduleNumber = static_cast<std::uint8_t>(k);
     context.registry.bind(img, kBlocks[channel], m);
-    connect(img, &state::PictureBox::clicked, this, [this, k] { bypassone(k); });
+    connect(img, &state::PictureBox::clicked, this, [this, k] { bypassModule(k); });
     auto* name = new QLabel(kModuleNames[m], page);
     name->setObjectName(QString("Label%1").arg(k + 78));
     name->setProperty("Tag", k);
@@ -88,7 +88,7 @@ void BypassPage::send(const char* block, int index, bool value) {
   context_.host.send(protocol::ParamRef{&ControlRegistry::entry(block), index}, value ? 1 : 0, context_.host.side());
 }
 
-void BypassPage::bypassone(int k) {
+void BypassPage::bypassModule(int k) {
   if (k < 1 || k > kModules || !image(k)->isEnabled()) return;  // a channel all bypassed takes no clicks
   const bool on = !bypassed(k);
   const bool both = linked();

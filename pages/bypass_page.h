@@ -25,7 +25,7 @@ class BypassPage final : public QObject, public EditorPage {
   static constexpr int partner(int k) { return k <= 6 ? k + 6 : k - 6; }
 
   // A click on the picture of module k (1..12).
-  void bypassone(int k);
+  void bypassModule(int k);
   // "Bypass All" of the left / right channel, from its button or its box.
   void bypassAllLeftClick(QObject* sender);
   void bypassAllRightClick(QObject* sender);

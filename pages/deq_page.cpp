@@ -48,10 +48,10 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
   DEQ_Attack = addSlider(page, "DEQ_Attack", {100, 85, 473, 41}, 200, 20);
   DEQ_Release = addSlider(page, "DEQ_Release", {100, 125, 473, 41}, 255, 25);
   DEQ_Freq = addSlider(page, "DEQ_Freq", {100, 165, 473, 41}, 600, 60, 28);
-  MySelect1 = addSelect(page, "MySelect1", QString(), {"Low 6dB", "Low 12dB", "High 6dB", "High 12dB", "Band Pass"},
+  filterTypeSelect = addSelect(page, "MySelect1", QString(), {"Low 6dB", "Low 12dB", "High 6dB", "High 12dB", "Band Pass"},
                         5, {100, 205, 473, 41}, -1);
   DEQ_BW = addSlider(page, "DEQ_BW", {100, 245, 473, 41}, 19, 1);
-  MySelect2 = addSelect(page, "MySelect2", "BandWidth (oct)",
+  bandwidthSelect = addSelect(page, "MySelect2", "BandWidth (oct)",
                         {"1/10", "1/9", "1/8", "1/7", "1/6", "1/5", "1/4", "1/3", "1/2", "3/4", "1", "2/3", "2", "3",
                          "4", "5", "6", "7", "8", "10"},
                         2, {669, 0, 117, 353}, -1);

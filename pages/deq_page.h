@@ -38,8 +38,8 @@ class DeqPage final : public QObject, public EditorPage {
   state::BoundSlider* DEQ_Release;
   state::BoundSlider* DEQ_Freq;
   state::BoundSlider* DEQ_BW;
-  state::ChoiceGroup* MySelect1;
-  state::ChoiceGroup* MySelect2;
+  state::ChoiceGroup* filterTypeSelect;
+  state::ChoiceGroup* bandwidthSelect;
 
  private:
   void setCell(int column, int row, const QString& text);

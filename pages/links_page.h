@@ -11,12 +11,12 @@ namespace pages {
 
 class LinksPage final : public EditorPage {
  public:
-  LinksPage(QWidget* page, PageContext&) : updateall(new QPushButton("updateall", page)) {
-    updateall->setObjectName("updateall");
-    updateall->setGeometry(340, 60, 75, 25);
+  LinksPage(QWidget* page, PageContext&) : updateAllButton(new QPushButton("updateall", page)) {
+    updateAllButton->setObjectName("updateall");
+    updateAllButton->setGeometry(340, 60, 75, 25);
   }
 
-  QPushButton* updateall;
+  QPushButton* updateAllButton;
 };
 
 }  // namespace pages

@@ -284,7 +284,7 @@ void PeqPage::bandGridClick() {
   PeqmodeClick();
 }
 
-void PeqPage::updateallClick() {
+void PeqPage::refreshBandAndSelectNext() {
   const int n = bands_.SelectedPeqBand;
   showBand(n);
   // Band 10 is the last: the selection stays there.

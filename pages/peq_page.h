@@ -49,7 +49,7 @@ class PeqPage final : public QObject, public EditorPage {
   void peqbandwidthClick();
   // Refreshes the selected band's row and steps to the next band; on band 10
   // it stays there.
-  void updateallClick();
+  void refreshBandAndSelectNext();
   void fbdsensitivityChange();
   void fbdThresholdChanged();
   void fbdmaxdepthChange();

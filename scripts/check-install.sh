@@ -5,21 +5,22 @@
 # programs need and that both start: the editor on Qt's offscreen platform
 # (no display in the chroot) and the standalone virtual device.
 #
-#   bash scripts/check-install.sh [path/to/quorvane_*.deb]
+#   sudo bash scripts/check-install.sh [path/to/quorvane_*.deb]
 #
-# Needs root, debootstrap and the network. The base system is kept in
+# Needs root (debootstrap and chroot) and the network; installs debootstrap
+# when it is missing. Without a path it checks the package that
+# scripts/make-package.sh made in build-deb/. The base system is kept in
 # $QUORVANE_CHROOT_BASE (default /var/tmp/quorvane-bookworm-base); each run
 # installs into a fresh copy of it, removed afterwards.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deb=${1:-}
 if [ -z "$deb" ]; then
-  deb=$(ls -t "$root"/build/quorvane_*_amd64.deb 2>/dev/null | head -n 1 || true)
-  [ -n "$deb" ] || { echo "no package: build it first with (cd build && cpack -G DEB)" >&2; exit 2; }
+  deb=$(ls -t "$root"/build-deb/quorvane_*_amd64.deb 2>/dev/null | head -n 1 || true)
+  [ -n "$deb" ] || { echo "no package: make it first with bash scripts/make-package.sh" >&2; exit 2; }
 fi
-[ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap and chroot)" >&2; exit 2; }
-command -v debootstrap > /dev/null || { echo "debootstrap is missing (apt-get install debootstrap)" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap and chroot): sudo bash scripts/check-install.sh" >&2; exit 2; }
+install_missing_packages debootstrap
 
 base=${QUORVANE_CHROOT_BASE:-/var/tmp/quorvane-bookworm-base}
 if [ ! -x "$base/usr/bin/apt-get" ]; then

@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a configured and built build directory and
-# checks it: lintian must report no errors, and the desktop entry and the
-# AppStream metainfo must validate. Any failure fails the script.
+# Makes the Debian package (scripts/make-package.sh, in build-deb/) and checks
+# it: lintian at info level must report nothing but what
+# packaging/lintian-overrides accepts, the desktop entry and the AppStream
+# metainfo must validate, and the PNG icons must be in it. Any failure fails
+# the script.
 #
-#   bash scripts/check-package.sh [BUILD_DIR]    (default: build)
-set -euo pipefail
+#   bash scripts/check-package.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+install_missing_packages "${editor_packages[@]}" "${package_packages[@]}"
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
+package_build=${PACKAGE_BUILD:-$root/build-deb}
+desktop-file-validate "$root/packaging/io.github.quorvane.quorvane.desktop"
+appstreamcli validate --no-net --pedantic "$root/packaging/io.github.quorvane.quorvane.metainfo.xml"
 
-desktop-file-validate "$root/packaging/quorvane.desktop"
-appstreamcli validate --no-net "$root/packaging/io.github.quorvane.Quorvane.metainfo.xml"
-
-# A package left from an earlier version must not be the one checked.
-rm -f "$build"/quorvane_*.deb
-(cd "$build" && cpack -G DEB)
-debs=("$build"/quorvane_*.deb)
-[ -f "${debs[0]}" ] || { echo "cpack made no package" >&2; exit 1; }
+bash "$root/scripts/make-package.sh"
+debs=("$package_build"/quorvane_*.deb)
 dpkg-deb --info "${debs[0]}"
-lintian --fail-on error "${debs[0]}"
+dpkg-deb --contents "${debs[0]}" | grep -q '/icons/hicolor/48x48/apps/quorvane.png$' ||
+  { echo "the package has no PNG icons (rsvg-convert missing at configure time?)" >&2; exit 1; }
+# Every tag from info level up fails the check, overridden ones aside.
+lintian --display-info --fail-on error,warning,info "${debs[0]}"
 echo "package checks passed: ${debs[0]}"

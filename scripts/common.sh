@@ -1,22 +1,30 @@
-# Shared by run-editor.sh and run-tests.sh: installs what a fresh Debian 12
-# machine lacks, then configures and builds into build/.
+# Shared by the scripts: installs what a fresh Debian 12 machine lacks, then
+# configures and builds into build/.
 
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 
-packages=(
+# Building and running the editor and the virtual device.
+editor_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-  librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
-  libjpeg-dev libgtest-dev libbenchmark-dev
-  librsvg2-bin dpkg-dev lintian desktop-file-utils appstream
+  librtmidi-dev libasound2-dev libjack-jackd2-dev libjpeg-dev
 )
+# The tests and benchmarks: GoogleTest, Google Benchmark, the JACK server of
+# the end-to-end tests, and ccache, which lets a rebuild reuse compilations.
+test_packages=(ccache libgtest-dev libbenchmark-dev jackd2)
+# Making and checking the Debian package (dpkg-shlibdeps, lintian, the
+# desktop entry's and AppStream checks, the PNG icons).
+package_packages=(dpkg-dev lintian desktop-file-utils appstream librsvg2-bin)
+# The libFuzzer targets: clang and its fuzzer and sanitizer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
 
+# install_missing_packages PACKAGE...: installs those not installed yet.
 install_missing_packages() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

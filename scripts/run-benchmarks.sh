@@ -11,8 +11,7 @@
 #
 # The JSON of every program stays in BUILD_DIR/bench-results/.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-packages+=(python3)
-install_missing_packages
+install_missing_packages "${editor_packages[@]}" "${test_packages[@]}" python3
 
 build=${BUILD_DIR:-$build}
 repetitions=${REPETITIONS:-3}

@@ -1,16 +1,39 @@
 #!/usr/bin/env bash
-# Sets up, builds everything (editor, virtual device, tests, benchmarks) and
-# runs every test: units, widget tests on the offscreen platform, the
-# end-to-end test and the failure drills over a JACK server of its own; then
-# builds the Debian package and checks it. Then the reliability checks: the
-# whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/), the MIDI hand-off tests with ThreadSanitizer (build-tsan/)
-# and every fuzz target for a bounded time (build-fuzz/, scripts/run-fuzz.sh).
-# Each step's time is printed at the end.
+# The test command.
+#
+#   bash scripts/run-tests.sh         builds once into build/ (Release: the
+#                                     editor, the virtual device, the tests
+#                                     and the benchmarks, warnings as errors)
+#                                     and runs every test of that build: the
+#                                     units, the widget tests on the offscreen
+#                                     platform, the end-to-end test and the
+#                                     failure drills over a JACK server of
+#                                     their own, and the fuzz targets' seed
+#                                     corpora replayed
+#   bash scripts/run-tests.sh --all   then also builds the Debian package with
+#                                     Debian's flags and checks it, runs the
+#                                     whole suite built with AddressSanitizer
+#                                     and UndefinedBehaviorSanitizer
+#                                     (build-asan/), the MIDI hand-off tests
+#                                     with ThreadSanitizer (build-tsan/) and
+#                                     every fuzz target for a bounded time
+#                                     (build-fuzz/, scripts/run-fuzz.sh)
+#
+# Installs what is missing first. Each step's time is printed at the end.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-# The fuzz targets need clang and its libFuzzer runtime.
-packages+=(clang libclang-rt-14-dev)
-install_missing_packages
+
+all=false
+case "${1:-}" in
+  "") ;;
+  --all) all=true ;;
+  *) echo "usage: bash scripts/run-tests.sh [--all]" >&2; exit 2 ;;
+esac
+
+if $all; then
+  install_missing_packages "${editor_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" "${fuzz_packages[@]}"
+else
+  install_missing_packages "${editor_packages[@]}" "${test_packages[@]}"
+fi
 
 timings=()
 step_start=$SECONDS
@@ -21,17 +44,21 @@ step_done() {
 report_timings() {
   echo "--- time per step"
   printf '%s\n' "${timings[@]}"
+  echo "$(printf '%-34s %4d s' "in all" "$SECONDS"), $(nproc) cores, load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 trap report_timings EXIT
 
 configure_and_build -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=ON -DQUORVANE_WERROR=ON
 step_done "build"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
 step_done "tests"
-# The Debian package, checked by lintian, with the desktop entry and the
-# AppStream metainfo validated.
-bash "$root/scripts/check-package.sh" "$build"
+
+$all || exit 0
+
+# The Debian package, built with Debian's flags in build-deb/ and checked by
+# lintian, with the desktop entry and the AppStream metainfo validated.
+bash "$root/scripts/check-package.sh"
 step_done "package check"
 
 # Sanitizers report through the test's exit status; the suppressions name
@@ -49,14 +76,14 @@ cmake --build "$root/build-asan" -j "$(nproc)"
 step_done "build, ASan + UBSan"
 # The end-to-end test's real-time deadlines do not hold at the sanitized
 # build's pace; the failure drills run here too.
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)" -E '^jack_e2e$'
+ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$(nproc)" -E '^jack_e2e$'
 step_done "tests, ASan + UBSan"
 
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUORVANE_TSAN=ON -DQUORVANE_TESTS=ON \
   -DQUORVANE_BENCH=OFF -DQUORVANE_WERROR=ON
 cmake --build "$root/build-tsan" -j "$(nproc)" --target midi_tests midi_handoff_tests
-ctest --test-dir "$root/build-tsan" --output-on-failure -R '^(midi_tests|midi_handoff_tests)$'
+ctest --test-dir "$root/build-tsan" --output-on-failure --no-tests=error -R '^(midi_tests|midi_handoff_tests)$'
 step_done "MIDI hand-off, TSan"
 
 bash "$root/scripts/run-fuzz.sh" 20

@@ -50,7 +50,7 @@ class PictureBox : public QWidget, public BoundParameter {
   Q_OBJECT
  public:
   explicit PictureBox(QWidget* parent = nullptr);
-  std::uint8_t MData = 0;
+  std::uint8_t moduleNumber = 0;  // which module the picture stands for (bypass page)
   void setPicture(const QPixmap& picture);
   const QPixmap& picture() const { return picture_; }
   void setTransparent(bool transparent);

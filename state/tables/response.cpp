@@ -43,22 +43,29 @@ Biquad normalised(double b0, double b1, double b2, double a0, double a1, double 
   return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }
 
-// cos w and cos 2w at every frequency index, at 48 kHz.
+// cos w and cos 2w at every frequency index, at one sample rate.
 struct PointTable {
   std::array<double, kResponsePoints> c1{};
   std::array<double, kResponsePoints> c2{};
-  PointTable() {
+  explicit PointTable(double sampleRate) {
     for (int i = 0; i < kResponsePoints; ++i) {
-      const double w = 2.0 * kPi * indexFrequencyHz(i) / kResponseSampleRate;
+      const double w = 2.0 * kPi * indexFrequencyHz(i) / sampleRate;
       c1[static_cast<std::size_t>(i)] = std::cos(w);
       c2[static_cast<std::size_t>(i)] = std::cos(2.0 * w);
     }
   }
 };
 
-const PointTable& points() {
-  static const PointTable table;
-  return table;
+// The tables of the device's four rates are made once; another rate gets a
+// table of its own for the call.
+const PointTable& points(double sampleRate, std::optional<PointTable>& other) {
+  static const PointTable r44(44100.0), r48(48000.0), r88(88200.0), r96(96000.0);
+  if (sampleRate == 48000.0) return r48;
+  if (sampleRate == 44100.0) return r44;
+  if (sampleRate == 88200.0) return r88;
+  if (sampleRate == 96000.0) return r96;
+  other.emplace(sampleRate);
+  return *other;
 }
 
 // |H|^2 from the two cosines.
@@ -151,25 +158,33 @@ std::optional<FilterSpec> bandFilter(const PeqBand& band) {
   return spec;
 }
 
-ResponseCurve bandResponse(const PeqBand& band) {
+double sampleRateOfClockSource(int item) {
+  static constexpr double kRates[] = {44100.0, 48000.0, 88200.0, 96000.0};
+  return item >= 0 && item < 4 ? kRates[item] : kResponseSampleRate;
+}
+
+ResponseCurve bandResponse(const PeqBand& band, double sampleRate) {
   ResponseCurve curve{};
   const auto spec = bandFilter(band);
   if (!spec) return curve;
-  const Biquad f = designBiquad(*spec);
-  const PointTable& t = points();
+  const Biquad f = designBiquad(*spec, sampleRate);
+  std::optional<PointTable> other;
+  const PointTable& t = points(sampleRate, other);
   for (std::size_t i = 0; i < curve.size(); ++i)
     curve[i] = static_cast<float>(powerDb(powerRatio(f, t.c1[i], t.c2[i])));
   return curve;
 }
 
-ResponseCurve sideResponse(const PeqSide& side) {
+ResponseCurve sideResponse(const PeqSide& side, double sampleRate) {
   std::array<Biquad, PeqSide::kBands> filters{};
   int count = 0;
   for (int n = 1; n <= PeqSide::kBands; ++n)
-    if (const auto spec = bandFilter(*side.band(n))) filters[static_cast<std::size_t>(count++)] = designBiquad(*spec);
+    if (const auto spec = bandFilter(*side.band(n)))
+      filters[static_cast<std::size_t>(count++)] = designBiquad(*spec, sampleRate);
   ResponseCurve curve{};
   if (count == 0) return curve;
-  const PointTable& t = points();
+  std::optional<PointTable> other;
+  const PointTable& t = points(sampleRate, other);
   // The product of the power ratios, one logarithm per point: ten cuts at
   // their steepest stay far above the smallest double.
   for (std::size_t i = 0; i < curve.size(); ++i) {

@@ -1,6 +1,6 @@
 #pragma once
 // Frequency responses of the parametric bands, as the device's digital
-// filters at 48 kHz: one biquad per band, evaluated on the 601 points of the
+// filters at its sample rate (48 kHz unless told otherwise): one biquad per band, evaluated on the 601 points of the
 // frequency index (or at any frequency). Pure C++, no Qt.
 
 #include <array>
@@ -59,9 +59,13 @@ std::optional<FilterSpec> bandFilter(const PeqBand& band);
 // dB at each frequency index 0..600.
 using ResponseCurve = std::array<float, kResponsePoints>;
 
+// The sample rate of a clock source item of the I/O page ("44.1", "48",
+// "88.2", "96"); 48 kHz for the external clocks, whose rate is not known.
+double sampleRateOfClockSource(int item);
+
 // Response of one band (all zero for a band that changes nothing).
-ResponseCurve bandResponse(const PeqBand& band);
+ResponseCurve bandResponse(const PeqBand& band, double sampleRate = kResponseSampleRate);
 // Combined response of the ten bands of a side: the sum of their dB.
-ResponseCurve sideResponse(const PeqSide& side);
+ResponseCurve sideResponse(const PeqSide& side, double sampleRate = kResponseSampleRate);
 
 }  // namespace state

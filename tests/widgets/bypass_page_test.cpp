@@ -92,7 +92,7 @@ void BypassPageTest::buildsTheModulesAndTheDesignLayout() {
     state::PictureBox* img = b.image(k);
     QCOMPARE(img->objectName(), QString("Image%1").arg(k + 2));
     QCOMPARE(img->size(), QSize(126, 80));
-    QCOMPARE(int(img->MData), k);
+    QCOMPARE(int(img->moduleNumber), k);
     QCOMPARE(int(img->paramModule), 7);
     QCOMPARE(b.label(k)->objectName(), QString("Label%1").arg(k + 78));
     QCOMPARE(b.label(k)->text(), QString(names[(k - 1) % 6]));

@@ -14,6 +14,7 @@
 #include "app/filter_import_dialog.h"
 #include "app/menu_bar.h"
 #include "harness.h"
+#include "pages/io_page.h"
 #include "pages/peq_page.h"
 
 using namespace testing_support;
@@ -100,6 +101,7 @@ class FilterImportTest : public QObject {
   void fileWithoutUsableFilterIsRefused();
   void applyIsHeldBackWhileTheDeviceSends();
   void exportWritesTheShownSide();
+  void shelfConversionPreampAndSampleRateAreShown();
 };
 
 void FilterImportTest::applySendsFourMessagesPerBandAndSide() {
@@ -118,12 +120,13 @@ void FilterImportTest::applySendsFourMessagesPerBandAndSide() {
     QVERIFY(h.files().importFile(h.write("rew.txt", kExport)));
     QCOMPARE(h.reviews, 1);
 
-    // 63.5 Hz -> index 100, -5.4 dB -> code 41, Q 2.93 -> "1/2"; 80 Hz ->
-    // index 120, +4 dB -> code 22, "Low 6dB"; 1013 Hz -> index 341, code 36, "1".
+    // 63.5 Hz -> index 100, -5.4 dB -> code 41, Q 2.93 -> "1/2"; corner 80 Hz
+    // -> centre 100.7 Hz, index 140, +4 dB -> code 22, "Low 6dB"; 1013 Hz ->
+    // index 341, code 36, "1".
     std::vector<Change> expected;
     for (const bool left : {true, false}) {
       if (c.sides == (left ? FilterImportDialog::Right : FilterImportDialog::Left)) continue;
-      for (const auto& band : {bandMessages(left, 1, 1, 100, 41, 13), bandMessages(left, 2, 1, 120, 22, 25),
+      for (const auto& band : {bandMessages(left, 1, 1, 100, 41, 13), bandMessages(left, 2, 1, 140, 22, 25),
                                bandMessages(left, 3, 1, 341, 36, 15)})
         expected.insert(expected.end(), band.begin(), band.end());
       if (c.othersOff)
@@ -154,7 +157,7 @@ void FilterImportTest::dialogShowsRequestedAndAchieved() {
     QCOMPARE(d.table->item(0, 2)->text(), QString("63.5 Hz, -5.4 dB, Q 2.93 (0.49 oct)"));
     QCOMPARE(d.table->item(0, 3)->text(), QString("Band 1: 63.2 Hz, -5.5 dB, 1/2 oct (0.50 oct)"));
     QCOMPARE(d.table->item(0, 4)->text(), QString("-0.3 Hz, -0.1 dB, +0.01 oct"));
-    QCOMPARE(d.table->item(1, 3)->text(), QString("Band 2: 79.6 Hz, +4.0 dB, Low 6dB"));
+    QCOMPARE(d.table->item(1, 3)->text(), QString("Band 2: 100.0 Hz, +4.0 dB, Low 6dB"));
     const QString lines = d.lines->toPlainText();
     QVERIFY(lines.contains("Line 7 skipped (off in the file): Filter  2: OFF None"));
     QVERIFY(lines.contains("Line 10 skipped (type NO has no equivalent on the device)"));
@@ -184,8 +187,8 @@ void FilterImportTest::moreThanTenFiltersAreNotApplied() {
   h.onReview = [](FilterImportDialog& d) {
     QCOMPARE(d.appliedCount(), 10);
     QCOMPARE(d.table->rowCount(), 12);
-    QCOMPARE(d.table->item(10, 3)->text(), QString("not applied: more than ten filters"));
-    QCOMPARE(d.table->item(11, 3)->text(), QString("not applied: more than ten filters"));
+    QVERIFY(d.table->item(10, 3)->text().startsWith("not applied: more than ten filters, effect "));
+    QVERIFY(d.table->item(11, 3)->text().startsWith("not applied: more than ten filters, effect "));
     QVERIFY(!d.othersOffBox->isVisible());
     d.setSides(FilterImportDialog::Left);
     QVERIFY(d.apply());
@@ -257,6 +260,22 @@ void FilterImportTest::exportWritesTheShownSide() {
   QCOMPARE(back.skipped.size(), std::size_t(7));
   for (int n = 1; n <= 3; ++n)
     QCOMPARE(back.filters[std::size_t(n - 1)].band, *h.f().bandTables().PeqRight.band(n));
+}
+
+void FilterImportTest::shelfConversionPreampAndSampleRateAreShown() {
+  OnImport h;
+  h.f().ioPage().clksource->setItemIndex(3);  // 96 kHz
+  h.onReview = [](FilterImportDialog& d) {
+    QCOMPARE(d.sampleRate(), 96000.0);
+    QCOMPARE(d.table->item(0, 2)->text(), QString("corner 100.0 Hz = centre 125.9 Hz, +4.0 dB"));
+    const auto* heading = d.findChild<QLabel*>("importHeading");
+    QVERIFY(heading);
+    QVERIFY2(heading->text().contains("Warning: the filters boost up to 3.9 dB and the file has no preamp"),
+             qPrintable(heading->text()));
+    d.reject();
+  };
+  QVERIFY(!h.files().importFile(h.write("shelf.txt", "Filter  1: ON  LS 6dB   Fc  100,0 Hz  Gain   4,0 dB\r")));
+  QCOMPARE(h.reviews, 1);
 }
 
 QTEST_MAIN(FilterImportTest)

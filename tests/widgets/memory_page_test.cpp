@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <QFontMetrics>
+
 #include "harness.h"
 #include "midi/hex.h"
 #include "pages/io_page.h"
@@ -87,6 +89,7 @@ class MemoryPageTest : public QObject {
   void selectorsRecallTheirOwnPreset();
   void comparePageClearsItsPictures();
   void builtInDeviceListsAndRecallsItsPresets();
+  void listColumnsLineUp();
 };
 
 void MemoryPageTest::collectsTheNamesOfEveryPreset() {
@@ -95,7 +98,6 @@ void MemoryPageTest::collectsTheNamesOfEveryPreset() {
   QCOMPARE(h.f().showPresetBox->currentText(), QString("No Memories"));
   const QColor orange(255, 144, 0);
   QCOMPARE(h.memory().presetmemory->palette().color(QPalette::Text), orange);
-  QVERIFY(h.memory().presetmemory->font().fixedPitch() || QFontInfo(h.memory().presetmemory->font()).fixedPitch());
 
   int replies = 0;
   h.collect([&](int preset) {
@@ -352,6 +354,30 @@ void MemoryPageTest::builtInDeviceListsAndRecallsItsPresets() {
   QCOMPARE(dumps, 1);
   const Bytes live = deq.fullDump();
   QCOMPARE(std::string(live.begin() + 360, live.begin() + 376), deq.presetName(2));
+}
+
+// What the user sees: in the list's font every line, whatever its number and
+// however narrow or wide the letters of its name, is as wide as every other,
+// so the numbers and names stand in columns.
+void MemoryPageTest::listColumnsLineUp() {
+  OnMemory h;
+  h.collect([&](int preset) {
+    h.takeSent();
+    if (preset > 64) return;
+    const char* names[] = {"iiiiiiiiiiiiiiii", "WWWWWWWWWWWWWWWW", "1.1 l|l ,;:'!  .", "MMM mmm ### @@@@"};
+    h.receive(0, presetReply(preset, names[preset % 4]));
+  });
+  const QStringList lines = h.lines();
+  QCOMPARE(lines.size(), 65);
+  const QFontMetrics metrics(h.memory().presetmemory->font());
+  const int width = metrics.horizontalAdvance(lines[1]);
+  QVERIFY(width > 0);
+  for (int k = 1; k < lines.size(); ++k) {
+    QCOMPARE(lines[k].size(), lines[1].size());
+    QCOMPARE(metrics.horizontalAdvance(lines[k]), width);
+    // The name's column starts at the same place on every line.
+    QCOMPARE(metrics.horizontalAdvance(lines[k].left(7)), metrics.horizontalAdvance(lines[1].left(7)));
+  }
 }
 
 QTEST_MAIN(MemoryPageTest)

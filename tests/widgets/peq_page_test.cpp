@@ -275,7 +275,7 @@ void PeqPageTest::withoutASelectedBandNothingIsEdited() {
   h.press(100, 100);
   h.move(120, 120);
   h.release(120, 120);
-  h.form->linksPage().updateall->click();  // steps to band 1, which is off
+  h.form->linksPage().updateAllButton->click();  // steps to band 1, which is off
   QCOMPARE(h.bands().SelectedPeqBand, 1);
   QCOMPARE(h.takeSysEx(), (Messages{change(1, 83, 0), change(1, 93, 0), change(1, 83, 0), change(1, 93, 0)}));
   QCOMPARE(h.bands().PeqLeft, state::PeqSide{});
@@ -399,7 +399,7 @@ void PeqPageTest::updaterowShowsTheShownSide() {
 void PeqPageTest::updateAllStepsAndStaysOnTheLastBand() {
   OnPeq h;
   PeqPage& p = h.peq();
-  QPushButton* updateall = h.form->linksPage().updateall;
+  QPushButton* updateall = h.form->linksPage().updateAllButton;
   h.clickRow(9);
   h.chooseMode(1);
   h.bands().PeqLeft.band(9)->GainIndex = 4;  // changed behind the grid's back

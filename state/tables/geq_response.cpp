@@ -1,4 +1,4 @@
-#include "pages/geq_curve.h"
+#include "state/tables/geq_response.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,20 +6,20 @@
 
 #include "state/tables/response.h"
 
-namespace pages {
+namespace state {
 namespace {
 
 constexpr double kBandOctaves = 1.0 / 3.0;
 constexpr int kCorrectionRounds = 12;
 constexpr double kMaxBellGain = 30.0;
 
-std::array<state::Biquad, kGeqBandCount> bells(const GeqGains& gains) {
-  std::array<state::Biquad, kGeqBandCount> out{};
+std::array<Biquad, kGeqBandCount> bells(const GeqGains& gains) {
+  std::array<Biquad, kGeqBandCount> out{};
   for (int i = 0; i < kGeqBandCount; ++i) {
     const double g = gains[static_cast<std::size_t>(i)];
     if (g == 0.0) continue;  // the default biquad passes everything
     out[static_cast<std::size_t>(i)] =
-        state::designBiquad({state::FilterKind::Bell, geqCentreHz(i + 1), g, kBandOctaves});
+        designBiquad({FilterKind::Bell, geqCentreHz(i + 1), g, kBandOctaves});
   }
   return out;
 }
@@ -29,12 +29,12 @@ struct Point {
   double c1, c2;
 };
 Point pointAt(double hz) {
-  const double w = 2.0 * std::numbers::pi * hz / state::kResponseSampleRate;
+  const double w = 2.0 * std::numbers::pi * hz / kResponseSampleRate;
   return {std::cos(w), std::cos(2.0 * w)};
 }
 
 // |H|^2 of a biquad at a point (the formula of state/tables/response.cpp).
-double powerRatio(const state::Biquad& f, const Point& p) {
+double powerRatio(const Biquad& f, const Point& p) {
   const double num = f.b0 * f.b0 + f.b1 * f.b1 + f.b2 * f.b2 + 2.0 * (f.b0 * f.b1 + f.b1 * f.b2) * p.c1 +
                      2.0 * f.b0 * f.b2 * p.c2;
   const double den = 1.0 + f.a1 * f.a1 + f.a2 * f.a2 + 2.0 * (f.a1 + f.a1 * f.a2) * p.c1 + 2.0 * f.a2 * p.c2;
@@ -54,9 +54,9 @@ const std::array<Point, kGeqBandCount>& centrePoints() {
 
 // The sum of the bells' dB at a point: one logarithm of the product of
 // their power ratios.
-double sumAt(const std::array<state::Biquad, kGeqBandCount>& filters, const Point& p) {
+double sumAt(const std::array<Biquad, kGeqBandCount>& filters, const Point& p) {
   double ratio = 1.0;
-  for (const state::Biquad& f : filters) ratio *= powerRatio(f, p);
+  for (const Biquad& f : filters) ratio *= powerRatio(f, p);
   return db(ratio);
 }
 
@@ -78,7 +78,7 @@ GeqGains geqBellGains(const GeqGains& faders, bool trueResponse) {
     for (int i = 0; i < n; ++i) {
       double g = gains[static_cast<std::size_t>(i)];
       if (std::abs(g) < 0.5) g = g < 0 ? -0.5 : 0.5;
-      const state::Biquad bell = state::designBiquad({state::FilterKind::Bell, geqCentreHz(i + 1), g, kBandOctaves});
+      const Biquad bell = designBiquad({FilterKind::Bell, geqCentreHz(i + 1), g, kBandOctaves});
       for (int j = 0; j < n; ++j)
         a[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
             db(powerRatio(bell, centrePoints()[static_cast<std::size_t>(j)])) / g;
@@ -127,4 +127,4 @@ std::vector<double> geqResponse(const GeqGains& faders, bool trueResponse, const
   return out;
 }
 
-}  // namespace pages
+}  // namespace state
