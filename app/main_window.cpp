@@ -7,19 +7,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "app/application_title.h"
 #include "app/connection.h"
+#include "app/connection_status.h"
 #include "app/device_follower.h"
 #include "app/info_text.h"
 #include "app/menu_bar.h"
 #include "app/midi_settings_page.h"
-#include "app/outgoing.h"
-#include "app/port_lists.h"
 #include "app/preset_strip.h"
-#include "app/receiver.h"
 #include "app/setting_files.h"
 #include "app/traffic_log.h"
 #include "app/undo_history.h"
@@ -85,10 +84,11 @@ MainWindow::MainWindow(midi::MidiService& service, QWidget* parent) : QMainWindo
   follower_ = new DeviceFollower(registry_, incoming_, {presetname, dumpcompare, showAllBox, dumpCompareText}, DumpCopy, this);
   settingFiles_ = new SettingFiles(*this);
   undo_ = new UndoHistory(*this, registry_, incoming_, this);
-  undo_->seedFromEditor(geqPage(), bands_);
+  undo_->seedFromEditor(geqPage(), deqPage(), bands_);
   menuBar_ = new MenuBar(*this, *settingFiles_);
   connect(portLists_, &PortLists::listsChanged, menuBar_, &MenuBar::updateItems);
-  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  status_ = new ConnectionStatus(*this);
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
   infoPageTimer_->start();
   setCheckPicture(geqPage().stereolink, true);
   setCheckPicture(geqPage().trueResponse, true);
@@ -220,10 +220,20 @@ void MainWindow::send(const protocol::ParamChangeRecord& change) {
   // Every change a handler makes, sent or not, so undo knows the value each
   // address had before the user's next edit.
   if (undo_) undo_->noteChange(change, !heldBack);
-  if (heldBack) return;
-  // The user's edit: the current setting follows it.
+  if (!heldBack) deliver(change);
+}
+
+bool MainWindow::sendUserEdit(const protocol::ParamChangeRecord& change) {
+  lastValueByte_ = change.value;
+  if (undo_) undo_->noteChange(change, true);
+  return deliver(change);
+}
+
+bool MainWindow::deliver(const protocol::ParamChangeRecord& change) {
   settingFiles_->noteSent(change);
-  SendToOutputs(protocol::paramChangeText(remoteState_.DeviceId, change));
+  if (outgoing_->sendToChecked(protocol::paramChangeText(remoteState_.DeviceId, change)) > 0) return true;
+  settingFiles_->noteUnsent(change);
+  return false;
 }
 
 // ---------------------------------------------------------------- units

@@ -64,6 +64,7 @@ class LinksPage;
 namespace app {
 
 class Connection;
+class ConnectionStatus;
 class DeviceFollower;
 class MenuBar;
 class MidiSettingsPage;
@@ -88,6 +89,7 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   // ---- EditorHost
   using pages::EditorHost::send;
   void send(const protocol::ParamChangeRecord& change) override;
+  bool sendUserEdit(const protocol::ParamChangeRecord& change) override;
   protocol::Side side() const override { return side_; }
   void setSide(protocol::Side side) override { side_ = side; }
   std::uint8_t lastValueByte() const override { return lastValueByte_; }
@@ -155,6 +157,9 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   // is set every output gets its messages at once.
   void setPacedPorts(std::function<bool(const QString& portName)> paced) { outgoing_->setPacedPorts(std::move(paced)); }
   PacedOutput& pacedOutput() { return outgoing_->paced(); }
+  Outgoing& outgoing() { return *outgoing_; }
+  // The connection state and the edits not sent, under the page strip.
+  ConnectionStatus& connectionStatus() { return *status_; }
   void showError(const QString& text) override;
 
   midi::MidiInputs& MidiInput() { return *midiInput_; }
@@ -221,6 +226,9 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   void buildInfo(QWidget* page);
   // Builds the units that do the traffic once the pages and lists stand.
   void buildUnits(midi::MidiService& service);
+  // Sends a change the user made to every ticked output; the current
+  // setting takes it, and keeps it as not sent when no port took it.
+  bool deliver(const protocol::ParamChangeRecord& change);
   template <typename Unit>
   Unit& pageUnit(Page index) const;
 
@@ -251,6 +259,7 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   SettingFiles* settingFiles_ = nullptr;
   MenuBar* menuBar_ = nullptr;
   UndoHistory* undo_ = nullptr;
+  ConnectionStatus* status_ = nullptr;
 
   Outgoing* outgoing_ = nullptr;
   PortLists* portLists_ = nullptr;

@@ -24,17 +24,20 @@ Outgoing::Outgoing(midi::MidiOutputs& outputs, QListWidget* outputList, MidiSett
       [this](const std::string& text) { emit error(QString::fromStdString(text)); }, parent);
 }
 
-void Outgoing::forEachChecked(const std::function<void(int port)>& send) {
+int Outgoing::forEachChecked(const std::function<void(int port)>& send) {
   QString firstError;
+  int took = 0;
   for (int i = outputList_->count() - 1; i >= 0; --i) {
     if (outputList_->item(i)->checkState() != Qt::Checked) continue;
     try {
       send(i);
+      ++took;
     } catch (const std::exception& e) {
       if (firstError.isEmpty()) firstError = QString::fromStdString(e.what());
     }
   }
   if (!firstError.isEmpty()) emit error(firstError);
+  return took;
 }
 
 void Outgoing::sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
@@ -47,8 +50,8 @@ void Outgoing::sendSysEx(int port, const std::string& hexText) {
   paced_->send(port, {midi::HexToStream(hexText), hexText});
 }
 
-void Outgoing::sendToChecked(const std::string& hexText) {
-  forEachChecked([&](int port) { sendSysEx(port, hexText); });
+int Outgoing::sendToChecked(const std::string& hexText) {
+  return forEachChecked([&](int port) { sendSysEx(port, hexText); });
 }
 
 void Outgoing::setPacedPorts(std::function<bool(const QString& portName)> paced) {

@@ -27,11 +27,12 @@ class Outgoing final : public QObject {
   PacedOutput& paced() { return *paced_; }
   // Runs `send` for every ticked output port, highest index first. A port
   // whose send fails does not stop the others; the first error is raised
-  // once, after the loop.
-  void forEachChecked(const std::function<void(int port)>& send);
+  // once, after the loop. Returns how many ports took it without failing.
+  int forEachChecked(const std::function<void(int port)>& send);
   void sendShort(int port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   void sendSysEx(int port, const std::string& hexText);
-  void sendToChecked(const std::string& hexText);
+  // Returns how many ports took it (see forEachChecked).
+  int sendToChecked(const std::string& hexText);
   // Which outputs are paced to the MIDI cable's rate, by port name.
   void setPacedPorts(std::function<bool(const QString& portName)> paced);
 

@@ -130,6 +130,7 @@ void PortLists::refresh() {
   if (!gone.isEmpty()) {
     // A note, not an error: unplugging an interface is no fault.
     labels_.deviceStatus->setText("Port gone: " + gone.join(", "));
+    emit portsGone(gone);
   }
   const QString problem = QString::fromStdString(service_.connectionProblem());
   if (problem != problem_) {

@@ -69,6 +69,8 @@ class PortLists final : public QObject {
   void portTicked();
   // The system's port lists changed.
   void listsChanged();
+  // Ticked ports went away (and were closed), by name.
+  void portsGone(const QStringList& names);
   void error(const QString& text);
   // What the service says of its connection changed ("" when it works).
   void connectionProblem(const QString& text);

@@ -65,7 +65,26 @@ void SettingFiles::takeDump(std::span<const std::uint8_t> message) {
   if (checking_) reportDifferences(message);
   const bool had = hasSetting();
   setting_.assign(message.begin(), message.end());
+  if (opening_) {
+    // A setting file replaces the setting whole, edits not sent included.
+    if (!unsent_.empty()) {
+      unsent_.clear();
+      emit unsentChanged(0);
+    }
+  } else {
+    // The device's dump lacks what never reached it.
+    for (const protocol::ParamChangeRecord& change : unsent_) noteSent(change);
+  }
   if (!had) emit settingAvailable(true);
+}
+
+void SettingFiles::noteUnsent(const protocol::ParamChangeRecord& change) {
+  const auto same = std::find_if(unsent_.begin(), unsent_.end(), [&](const protocol::ParamChangeRecord& c) {
+    return c.module == change.module && c.offset == change.offset;
+  });
+  if (same != unsent_.end()) unsent_.erase(same);
+  unsent_.push_back(change);
+  emit unsentChanged(unsent());
 }
 
 void SettingFiles::noteSent(const protocol::ParamChangeRecord& change) {
@@ -127,6 +146,7 @@ bool SettingFiles::sendSettingToDevice() {
     return !dialog->wasCanceled();
   };
   checking_ = false;
+  int reached = 0;
   for (int k = 0; k < total; ++k) {
     if (!proceed(k)) return false;
     const SentValue& s = values[static_cast<std::size_t>(k)];
@@ -138,9 +158,14 @@ bool SettingFiles::sendSettingToDevice() {
                                              .length = bytes.length,
                                              .value = bytes.first(),
                                              .value2 = bytes.length == 2 ? bytes.second() : std::uint8_t{0}};
-    form_.SendToOutputs(protocol::paramChangeText(form_.RemoteState().DeviceId, change));
+    reached += form_.outgoing().sendToChecked(protocol::paramChangeText(form_.RemoteState().DeviceId, change)) > 0;
   }
   proceed(total);
+  // The whole setting went out: the edits not sent before are on the device now.
+  if (reached == total && !unsent_.empty()) {
+    unsent_.clear();
+    emit unsentChanged(0);
+  }
   sent_ = std::move(values);
   checking_ = true;
   form_.cloneClick();
@@ -226,6 +251,11 @@ bool SettingFiles::openSettingFile(const QString& path) {
   // handlers the dump runs send nothing to the device.
   form_.Sysexin().start();
   form_.CCin().start();
+  opening_ = true;
+  struct Opened {
+    bool& opening;
+    ~Opened() { opening = false; }
+  } opened{opening_};
   emit form_.incoming().fullDump(*dump, message);
   if (message.size() > static_cast<std::size_t>(protocol::kDumpLength) && noteSink_) {
     noteSink_(QString("The setting file %1 was loaded, but its dump holds %2 bytes, %3 more than a whole "

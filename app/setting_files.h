@@ -51,6 +51,11 @@ class SettingFiles final : public QObject {
   const midi::Bytes& currentSetting() const { return setting_; }
   // An outgoing parameter change: written into the current setting.
   void noteSent(const protocol::ParamChangeRecord& change);
+  // An edit that reached no output port: written into the current setting
+  // like a sent one (noteSent), and kept there through the device's next
+  // dump, until Send Setting to Device sends the setting.
+  void noteUnsent(const protocol::ParamChangeRecord& change);
+  int unsent() const { return static_cast<int>(unsent_.size()); }
   // A change the device reported (a panel edit): written into the current
   // setting where the editor's controls follow it.
   void followDevice(const protocol::ParamChangeMessage& change);
@@ -74,6 +79,8 @@ class SettingFiles final : public QObject {
  signals:
   // A setting is there to save (after the first dump or file).
   void settingAvailable(bool available);
+  // The number of edits not sent changed.
+  void unsentChanged(int count);
 
  private:
   void takeDump(std::span<const std::uint8_t> message);
@@ -91,6 +98,9 @@ class SettingFiles final : public QObject {
   };
 
   midi::Bytes setting_;
+  // Edits that reached no device, in the order made, one per address.
+  std::vector<protocol::ParamChangeRecord> unsent_;
+  bool opening_ = false;  // a setting file is being loaded
   // What Send Setting to Device sent, until the device's dump comes back.
   std::vector<SentValue> sent_;
   bool checking_ = false;

@@ -8,9 +8,11 @@
 #include <QMouseEvent>
 #include <QUndoCommand>
 
+#include "pages/deq_page.h"
 #include "pages/geq_page.h"
 #include "protocol/decoders.h"
 #include "state/bound_controls.h"
+#include "state/tables/band_tables.h"
 
 namespace app {
 namespace {
@@ -34,7 +36,7 @@ class Step final : public QUndoCommand {
       : QUndoCommand(QString("Edit of %1 parameter(s)").arg(changes.size())),
         history_(history),
         changes_(std::move(changes)) {}
-  void undo() override { history_.replay(changes_, true); }
+  void undo() override { reached_ = history_.replay(changes_, true); }
   // Later changes of the same run: an address changed before keeps its
   // first old value.
   void absorb(const std::vector<UndoHistory::Change>& later) {
@@ -55,13 +57,15 @@ class Step final : public QUndoCommand {
       done_ = false;
       return;
     }
-    history_.replay(changes_, false);
+    reached_ = history_.replay(changes_, false);
   }
+  bool reached() const { return reached_; }
 
  private:
   UndoHistory& history_;
   std::vector<UndoHistory::Change> changes_;
   bool done_ = true;
+  bool reached_ = true;
 };
 
 bool isSteppingControl(const QObject* object) {
@@ -92,7 +96,10 @@ UndoHistory::~UndoHistory() {
   if (QCoreApplication* application = QCoreApplication::instance()) application->removeEventFilter(this);
 }
 
-void UndoHistory::seedFromEditor(const pages::GeqPage& geq, const state::BandTables& bands) {
+void UndoHistory::seedFromEditor(pages::GeqPage& geq, pages::DeqPage& deq, state::BandTables& bands) {
+  geq_ = &geq;
+  deq_ = &deq;
+  bands_ = &bands;
   seedFromControls();
   for (const char* key : {"geq.left.band", "geq.right.band"}) {
     const protocol::ParamEntry& e = pages::ControlRegistry::entry(key);
@@ -198,14 +205,30 @@ void UndoHistory::endRun() {
   runStep_ = nullptr;
 }
 
-void UndoHistory::undo() {
-  endRun();
-  stack_.undo();
-}
+void UndoHistory::undo() { step(true); }
 
-void UndoHistory::redo() {
+void UndoHistory::redo() { step(false); }
+
+void UndoHistory::step(bool undo) {
   endRun();
-  stack_.redo();
+  if (undo ? !stack_.canUndo() : !stack_.canRedo()) return;
+  const QString what = undo ? stack_.undoText() : stack_.redoText();
+  const QString verb = undo ? "Undo" : "Redo";
+  if (canSend_ && !canSend_()) {
+    emit said(QString("%1 not done: the device cannot be reached, so nothing changed (%2).").arg(verb, what));
+    return;
+  }
+  if (undo) {
+    stack_.undo();
+  } else {
+    stack_.redo();
+  }
+  const auto* done = static_cast<const Step*>(stack_.command(undo ? stack_.index() : stack_.index() - 1));
+  if (done && !done->reached()) {
+    emit said(QString("%1 done on the screen and in the setting, but not sent to the device (%2).").arg(verb, what));
+    return;
+  }
+  emit said(QString("%1: %2.").arg(undo ? "Undone" : "Redone", what));
 }
 
 void UndoHistory::clear() {
@@ -229,7 +252,26 @@ void UndoHistory::applyToControl(std::uint8_t module, std::uint8_t offset, const
   const auto ref = protocol::findParameter(module, offset);
   if (!ref) return;
   const int value = protocol::decode(*ref->entry, std::span(bytes.bytes.data(), bytes.length));
-  if (ref->entry->received != protocol::Received::Ignored) {
+  const protocol::Received kind = ref->entry->received;
+  // The graphic EQ follows its own undo also while it ignores the device.
+  if (geq_ && kind == protocol::Received::GeqBand) {
+    geq_->setBandFromDevice(ref->offset(), value);
+    return;
+  }
+  if (geq_ && kind == protocol::Received::GeqGain) {
+    geq_->setGainFromDevice(ref->offset(), value);
+    return;
+  }
+  // The dynamic EQ's gain slider shows the selected band only; the other
+  // bands' gains live in their records and grid rows.
+  if (deq_ && bands_ && ref->entry == &pages::ControlRegistry::entry("deq.band.gain")) {
+    if (state::DeqBand* band = bands_->deqBand(ref->index)) {
+      band->mgain = static_cast<std::uint8_t>(std::clamp(60 - value, 0, 60));
+      deq_->updateDEQrow(ref->index, ref->index == bands_->SelectedDeqBand);
+    }
+    return;
+  }
+  if (kind != protocol::Received::Ignored) {
     registry_.apply(*ref, value);
     return;
   }
@@ -246,7 +288,7 @@ void UndoHistory::applyToControl(std::uint8_t module, std::uint8_t offset, const
   }
 }
 
-void UndoHistory::replay(const std::vector<Change>& changes, bool undo) {
+bool UndoHistory::replay(const std::vector<Change>& changes, bool undo) {
   struct Restore {
     bool& replaying;
     std::uint8_t& suppress;
@@ -272,12 +314,21 @@ void UndoHistory::replay(const std::vector<Change>& changes, bool undo) {
   }
   host_.RemoteState().SuppressSend = restore.before;
 
-  // Then the values themselves, in the order the edit sent them.
+  // Then the values themselves, in the order the edit sent them, as the
+  // user's own edits: no guard of incoming traffic holds them back.
+  bool reached = true;
   for (const Change& c : changes) {
     if (undo && !c.before) continue;
     const protocol::ValueBytes& v = undo ? *c.before : c.after;
-    host_.send(c.module, c.offset, v, host_.side());
+    reached = host_.sendUserEdit({.module = c.module,
+                                  .side = host_.side(),
+                                  .offset = c.offset,
+                                  .length = v.length,
+                                  .value = v.first(),
+                                  .value2 = v.length == 2 ? v.second() : std::uint8_t{0}}) &&
+              reached;
   }
+  return reached;
 }
 
 bool UndoHistory::eventFilter(QObject* watched, QEvent* event) {

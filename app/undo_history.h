@@ -17,13 +17,17 @@
 //    at once, so it can be undone at any time; later ones join it);
 //  - otherwise everything sent in one turn of the event loop (a menu
 //    command such as "Flat", a key press elsewhere, a typed entry).
-// Undoing a step sets the controls back through the control registry with
-// sending held back, then sends the old values through the ordinary send
-// point in the order the edit sent them; redo does the same with the new
-// values. What undo and redo send makes no step of its own, and a loaded
-// dump or setting file clears the stack.
+// Undoing a step sets the controls back with sending held back (also those
+// that do not follow the device's own changes: the graphic EQ with its
+// receiving off, the dynamic EQ's band gains), then sends the old values as
+// the user's edits in the order the edit sent them; redo does the same with
+// the new values. A step is undone or redone only while the device can be
+// reached; otherwise nothing changes. Either way undo says what it did. What
+// undo and redo send makes no step of its own, and a loaded dump or setting
+// file clears the stack.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -40,6 +44,7 @@
 #include "protocol/sysex.h"
 
 namespace pages {
+class DeqPage;
 class GeqPage;
 }
 namespace state {
@@ -78,7 +83,10 @@ class UndoHistory final : public QObject {
   void seed(const protocol::ParamRef& ref, int controlValue);
   // The values undo starts from: the controls', and those no control holds
   // (the graphic EQ's bands and gains, the parametric EQ's band records).
-  void seedFromEditor(const pages::GeqPage& geq, const state::BandTables& bands);
+  // The pages are kept: undo sets their bands.
+  void seedFromEditor(pages::GeqPage& geq, pages::DeqPage& deq, state::BandTables& bands);
+  // Whether the device can be reached now; without it, always.
+  void setSendCheck(std::function<bool()> check) { canSend_ = std::move(check); }
   // A parameter change a control's handler made; `sent` when it went out to
   // the device (held-back changes only update the table).
   void noteChange(const protocol::ParamChangeRecord& change, bool sent);
@@ -97,8 +105,12 @@ class UndoHistory final : public QObject {
   bool inRun() const { return inRun_; }
   void endRun();
   // Sets the controls to the old (`undo`) or new values of a step and sends
-  // them.
-  void replay(const std::vector<Change>& changes, bool undo);
+  // them; false when a value reached no output port.
+  bool replay(const std::vector<Change>& changes, bool undo);
+
+ signals:
+  // What undo or redo did, for the user.
+  void said(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +118,7 @@ class UndoHistory final : public QObject {
  private:
   using Key = std::pair<std::uint8_t, std::uint8_t>;
   void scheduleClose();
+  void step(bool undo);
   void clear();
   void takeDump(const protocol::FullDump& dump);
   void takeIncoming(const protocol::ParamChangeMessage& change);
@@ -115,6 +128,10 @@ class UndoHistory final : public QObject {
 
   pages::EditorHost& host_;
   pages::ControlRegistry& registry_;
+  pages::GeqPage* geq_ = nullptr;
+  pages::DeqPage* deq_ = nullptr;
+  state::BandTables* bands_ = nullptr;
+  std::function<bool()> canSend_;
   QUndoStack stack_;
   std::map<Key, protocol::ValueBytes> values_;
   std::vector<Change> gathering_;

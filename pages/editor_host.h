@@ -27,6 +27,10 @@ class EditorHost {
   // SysEx arrived less than 100 ms ago or sending is suppressed. Undo and
   // the current setting follow every change a handler makes.
   virtual void send(const protocol::ParamChangeRecord& change) = 0;
+  // A change the user asked for by undo or redo: sent as send() sends,
+  // also within 100 ms of incoming SysEx (the user asked for it now), and
+  // never made a step of its own. False when no output port took it.
+  virtual bool sendUserEdit(const protocol::ParamChangeRecord& change) = 0;
   // The side byte the editor's edits carry now: the channel mode the I/O
   // page last set.
   virtual protocol::Side side() const = 0;

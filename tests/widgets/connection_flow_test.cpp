@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -63,9 +64,10 @@ void ConnectionFlowTest::startsWithItsDesignState() {
   f.show();
   QCOMPARE(f.windowTitle(), QString("Tarvels Quorvane Controll 1.8B"));
   QCOMPARE(app::MainWindow::applicationTitle(), QString("Quorvane"));
-  // The pages and the strip keep 794 x 575; the window grows by the menu bar.
+  // The pages and the strip keep 794 x 575; the window grows by the menu bar
+  // above them and the status bar below.
   QCOMPARE(f.centralWidget()->size(), QSize(794, 575));
-  QCOMPARE(f.size(), QSize(794, 575 + f.menuBar()->height()));
+  QCOMPARE(f.size(), QSize(794, 575 + f.menuBar()->height() + f.statusBar()->height()));
   QCOMPARE(f.centralWidget()->y(), f.menuBar()->height());
   QCOMPARE(f.pageTabs->currentIndex(), int(app::kPageInfo));
 

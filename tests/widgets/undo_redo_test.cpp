@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -18,6 +19,7 @@
 #include "app/undo_history.h"
 #include "device/virtual_deq2496.h"
 #include "harness.h"
+#include "pages/deq_page.h"
 #include "pages/delay_page.h"
 #include "pages/geq_page.h"
 #include "pages/peq_page.h"
@@ -99,6 +101,10 @@ class UndoRedoTest : public QObject {
   void deviceValuesMakeNoStepButAreWhatUndoGoesBackTo();
   void dumpClearsTheStack();
   void newEditAfterUndoDropsTheRedo();
+  void undoSendsRightAfterIncomingSysEx();
+  void undoMovesTheFadersWhileTheGeqIgnoresTheDevice();
+  void undoOfADynamicBandGainMovesThatBand();
+  void undoDoesNothingWhenTheDeviceCannotBeReachedAndSaysSo();
 };
 
 void UndoRedoTest::geqDragIsOneStep() {
@@ -304,6 +310,122 @@ void UndoRedoTest::newEditAfterUndoDropsTheRedo() {
   QCOMPARE(h.stack().count(), 1);
   QVERIFY(!h.redo()->isEnabled());
   QVERIFY(h.stack().undoLimit() >= 1000);
+}
+
+void UndoRedoTest::undoSendsRightAfterIncomingSysEx() {
+  OnPage h(app::kPageGeq);
+  pages::GeqPage& g = h.f().geqPage();
+  h.drag(g.fader(7), {60});
+  h.takeSysEx();
+  // A panel edit from the device a moment before Ctrl+Z.
+  h.receive(0, change(5, 9, 1));
+  QVERIFY(h.f().Sysexin().isRunning());
+  QTest::keyClick(h.f().pageTabs, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(h.takeSysEx(), (Messages{geq(7, 30), geq(38, 30)}));
+  QCOMPARE(int(g.GeqValues[7]), 30);
+  QCOMPARE(h.stack().index(), 0);
+  QCOMPARE(h.f().settingFiles().unsent(), 0);
+  QVERIFY(h.f().Sysexin().isRunning());
+  h.redo()->trigger();
+  QCOMPARE(h.takeSysEx(), (Messages{geq(7, 20), geq(38, 20)}));
+}
+
+void UndoRedoTest::undoMovesTheFadersWhileTheGeqIgnoresTheDevice() {
+  OnPage h(app::kPageGeq);
+  pages::GeqPage& g = h.f().geqPage();
+  g.sysExReceive->setChecked(false);
+  h.drag(g.fader(7), {60});
+  h.takeSysEx();
+  h.press(g.leftGainBar, {90, 7});
+  h.move(g.leftGainBar, {120, 7});
+  h.release(g.leftGainBar, {120, 7});
+  h.settle();
+  h.takeSysEx();
+  QCOMPARE(h.stack().count(), 2);
+
+  h.undo()->trigger();
+  QCOMPARE(h.takeSysEx(), Messages{geq(65, 30)});
+  QCOMPARE(g.leftGainMarker->x(), 336);
+  QCOMPARE(g.leftGainText->text(), QString("0.0 dB"));
+  h.undo()->trigger();
+  QCOMPARE(h.takeSysEx(), (Messages{geq(7, 30), geq(38, 30)}));
+  QCOMPARE(int(g.GeqValues[7]), 30);
+  QCOMPARE(int(g.GeqValues[38]), 30);
+  QCOMPARE(g.marker(7)->y(), 3 * 30 + 15);
+  QCOMPARE(g.valueLabel(38)->text(), QString("0.0"));
+  h.redo()->trigger();
+  QCOMPARE(int(g.GeqValues[7]), 20);
+  QCOMPARE(g.marker(38)->y(), 3 * 20 + 240);
+}
+
+void UndoRedoTest::undoOfADynamicBandGainMovesThatBand() {
+  OnPage h(app::kPageDeq);
+  pages::DeqPage& d = h.f().deqPage();
+  state::BandTables& bands = h.f().bandTables();
+  // The device has band 4 (index 3) selected.
+  Bytes dump = device::VirtualDeq2496(0x00).fullDump();
+  dump[188] = 3;
+  h.receive(0, dump);
+  h.quiet();
+  h.settle();
+  h.takeSysEx();
+  const int before = d.Deq_gain->value();
+  const QString rowBefore = d.cell(1, 4);
+
+  const int edited = before > 30 ? before - 12 : before + 12;  // 6 dB away
+  d.Deq_gain->setValue(edited);
+  h.settle();
+  QCOMPARE(h.takeSysEx(), Messages{change(2, 6, 60 - edited)});
+  QCOMPARE(h.stack().count(), 1);
+  QVERIFY(d.cell(1, 4) != rowBefore);
+
+  h.undo()->trigger();
+  QCOMPARE(h.takeSysEx(), Messages{change(2, 6, 60 - before)});
+  QCOMPARE(int(bands.DeqBands[3].mgain), 60 - before);
+  QCOMPARE(d.Deq_gain->value(), before);
+  QCOMPARE(d.cell(1, 4), rowBefore);
+  QCOMPARE(d.bandGainText->text(), rowBefore);
+
+  // Redone while another band is selected: band 4's record and row move,
+  // the slider stays with the selected band.
+  bands.SelectedDeqBand = 1;
+  d.updateDEQrow(1, true);
+  const int selectedPosition = d.Deq_gain->value();
+  h.redo()->trigger();
+  QCOMPARE(h.takeSysEx(), Messages{change(2, 6, 60 - edited)});
+  QCOMPARE(int(bands.DeqBands[3].mgain), 60 - edited);
+  QVERIFY(d.cell(1, 4) != rowBefore);
+  QCOMPARE(d.Deq_gain->value(), selectedPosition);
+  QCOMPARE(int(bands.DeqBands[1].mgain), 60 - selectedPosition);
+}
+
+void UndoRedoTest::undoDoesNothingWhenTheDeviceCannotBeReachedAndSaysSo() {
+  OnPage h(app::kPageGeq);
+  pages::GeqPage& g = h.f().geqPage();
+  QStatusBar* bar = h.f().statusBar();
+  h.drag(g.fader(7), {60});
+  h.takeSysEx();
+  h.tickOutput(0, false);
+  h.takeSent();
+  const Bytes setting = h.f().settingFiles().currentSetting();
+
+  h.undo()->trigger();
+  QVERIFY(h.takeSent().empty());
+  QCOMPARE(int(g.GeqValues[7]), 20);
+  QCOMPARE(g.marker(7)->y(), 3 * 20 + 15);
+  QCOMPARE(h.stack().index(), 1);
+  QCOMPARE(h.f().settingFiles().currentSetting(), setting);
+  QVERIFY2(bar->currentMessage().startsWith("Undo not done: the device cannot be reached"),
+           qPrintable(bar->currentMessage()));
+
+  h.tickOutput(0);
+  h.quiet();
+  h.takeSent();
+  h.undo()->trigger();
+  QCOMPARE(h.takeSysEx(), (Messages{geq(7, 30), geq(38, 30)}));
+  QCOMPARE(int(g.GeqValues[7]), 30);
+  QCOMPARE(h.stack().index(), 0);
+  QCOMPARE(bar->currentMessage(), QString("Undone: Edit of 2 parameter(s)."));
 }
 
 QTEST_MAIN(UndoRedoTest)
