@@ -1,5 +1,9 @@
 #pragma once
-// The text of the Info page.
+// The Info page: its text, read-only, filling the page.
+
+#include <QPlainTextEdit>
+
+#include "app/widgets.h"
 
 namespace app {
 
@@ -28,5 +32,12 @@ inline constexpr const char* kInfoText =
     "If the device or this program responds in an odd way, please report it.\n"
     "\n"
     "Have fun, and greetings!\n";
+
+inline QPlainTextEdit* buildInfoPage(QWidget* page, int width, int height) {
+  auto* text = named(new QPlainTextEdit(kInfoText, page), "infoText");
+  text->setReadOnly(true);
+  text->setGeometry(0, 0, width, height);
+  return text;
+}
 
 }  // namespace app

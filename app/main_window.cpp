@@ -70,7 +70,6 @@ MainWindow::MainWindow(midi::MidiService& service, QWidget* parent) : QMainWindo
   buildStrip();
   buildUnits(service);
 
-  // The connection variables start at 0 (RemoteStateRecord), DumpCopy empty.
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, kBackground);
   setPalette(palette);
@@ -99,11 +98,14 @@ MainWindow::MainWindow(midi::MidiService& service, QWidget* parent) : QMainWindo
   }
 }
 
-MainWindow::~MainWindow() {
-  // FormDestroy: after FormClose nothing is open any more.
+// After the window closed nothing is open any more; errors are not shown then.
+MainWindow::~MainWindow() { closeInputs(false); }
+
+void MainWindow::closeInputs(bool reportErrors) {
   try {
     midiInput_->CloseAll();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (reportErrors) showError(QString::fromStdString(e.what()));
   }
 }
 
@@ -135,7 +137,7 @@ void MainWindow::buildPages() {
   tiledPanel->setGeometry(16, 60, 300, 200);
 
   buildMidiSettings(page(kPageMidiSettings));
-  buildInfo(page(kPageInfo));
+  infoText = buildInfoPage(page(kPageInfo), kClientWidth - 6, kPageControlHeight - 30);
 }
 
 void MainWindow::buildStrip() {
@@ -189,12 +191,6 @@ void MainWindow::buildMidiSettings(QWidget* p) {
   dumpCompareText = m.dumpCompareText;
   btnSendSysEx = m.btnSendSysEx;
   hiddenKnob = m.hiddenKnob;
-}
-
-void MainWindow::buildInfo(QWidget* p) {
-  infoText = named(new QPlainTextEdit(kInfoText, p), "infoText");
-  infoText->setReadOnly(true);
-  infoText->setGeometry(0, 0, kClientWidth - 6, kPageControlHeight - 30);
 }
 
 // ---------------------------------------------------------------- errors and log
@@ -293,11 +289,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  try {
-    midiInput_->CloseAll();
-  } catch (const std::exception& e) {
-    showError(QString::fromStdString(e.what()));
-  }
+  closeInputs(true);
   QMainWindow::closeEvent(event);
 }
 

@@ -220,10 +220,11 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Closes every input port; errors go to the user only while the window is there.
+  void closeInputs(bool reportErrors);
   void buildPages();
   void buildStrip();
   void buildMidiSettings(QWidget* page);
-  void buildInfo(QWidget* page);
   // Builds the units that do the traffic once the pages and lists stand.
   void buildUnits(midi::MidiService& service);
   // Sends a change the user made to every ticked output; the current
