@@ -101,6 +101,7 @@ void ConnectionStatusTest::aStoppedJackServerShowsJackStopped() {
   const midi::MidiResult dead = 2000;
   h.memory->setErrorText(dead, "The JACK server has stopped: its MIDI ports no longer work.");
   h.memory->failNext(midi::MemoryService::Op::SendLong, -1, dead);
+  h.expectError("The JACK server has stopped");
   h.quiet();
   h.f().geqPage().setBandFromDevice(5, 50);
   QCOMPARE(h.f().connectionStatus().state(), State::JackStopped);
