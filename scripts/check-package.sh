@@ -16,7 +16,10 @@ appstreamcli validate --no-net --pedantic "$root/packaging/io.github.quorvane.qu
 bash "$root/scripts/make-package.sh"
 debs=("$package_build"/quorvane_*.deb)
 dpkg-deb --info "${debs[0]}"
-dpkg-deb --contents "${debs[0]}" | grep -q '/icons/hicolor/48x48/apps/quorvane.png$' ||
+# The listing is read whole first: grep -q would stop reading early and, under
+# pipefail, dpkg-deb's broken pipe would fail the check.
+contents=$(dpkg-deb --contents "${debs[0]}")
+grep -q '/icons/hicolor/48x48/apps/quorvane.png$' <<<"$contents" ||
   { echo "the package has no PNG icons (rsvg-convert missing at configure time?)" >&2; exit 1; }
 # Every tag from info level up fails the check, overridden ones aside.
 lintian --display-info --fail-on error,warning,info "${debs[0]}"
