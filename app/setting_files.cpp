@@ -65,15 +65,11 @@ void SettingFiles::takeDump(std::span<const std::uint8_t> message) {
   if (checking_) reportDifferences(message);
   const bool had = hasSetting();
   setting_.assign(message.begin(), message.end());
-  if (opening_) {
-    // A setting file replaces the setting whole, edits not sent included.
-    if (!unsent_.empty()) {
-      unsent_.clear();
-      emit unsentChanged(0);
-    }
-  } else {
-    // The device's dump lacks what never reached it.
-    for (const protocol::ParamChangeRecord& change : unsent_) noteSent(change);
+  // A setting file, or a dump the device sends, replaces the setting whole,
+  // edits not sent included: the pages now show the dump.
+  if (!unsent_.empty()) {
+    unsent_.clear();
+    emit unsentChanged(0);
   }
   if (!had) emit settingAvailable(true);
 }

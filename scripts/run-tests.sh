@@ -74,9 +74,9 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DQUORVANE_BENCH=OFF -DQUORVANE_WERROR=ON
 cmake --build "$root/build-asan" -j "$(nproc)"
 step_done "build, ASan + UBSan"
-# The end-to-end test's real-time deadlines do not hold at the sanitized
-# build's pace; the failure drills run here too.
-ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$(nproc)" -E '^jack_e2e$'
+# The end-to-end tests' real-time deadlines (on every backend and server)
+# do not hold at the sanitized build's pace; the failure drills run here too.
+ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$(nproc)" -E '^jack_e2e'
 step_done "tests, ASan + UBSan"
 
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -335,7 +335,9 @@ void JackDrillsTest::deviceKilledInTheMiddleOfADump() {
   editor.connectTo(device.name(), false);
   editor.connectTo(device.name(), true);
   QVERIFY(editor.found(2));
-  QCOMPARE(int(editor.dumps.back().size()), protocol::kDumpLength);
+  // The fresh device's dump follows the identify reply: wait for it, not
+  // only for the reply (the cut dump of the killed device came before).
+  QVERIFY(waitFor([&] { return int(editor.dumps.back().size()) == protocol::kDumpLength; }));
   QCOMPARE(int(editor.dumps.back().back()), 0xF7);
   // The pages follow the fresh device (Dither 0 again) ...
   QVERIFY(waitFor([&] { return form.ioPage().Dither->ItemIndex() == 0; }));

@@ -136,26 +136,16 @@ void ConnectionStatusTest::unsentEditsAreCountedKeptAndSentWithTheSetting() {
   g.setBandFromDevice(5, 40);  // the same band again: still two
   QCOMPARE(unsent->text(), QString("2 changes not sent"));
 
-  // The device comes back with its own setting: the edits stay in the
-  // current setting, and stay counted.
+  // The device comes back and is read again: its dump replaces the
+  // setting, on the screen and in the file alike, and nothing is counted
+  // as unsent any more.
   h.tickOutput(h.virtualOutput());
   h.deliver();
   h.f().waitclone().elapse();
   h.deliver();
   QCOMPARE(h.virtualDevice->device().fullDump(), deviceBefore);
-  QCOMPARE(h.f().settingFiles().currentSetting()[17], std::uint8_t(40));
-  QCOMPARE(h.f().settingFiles().currentSetting()[317], std::uint8_t(2));
-  QVERIFY(unsent->isVisible());
-
-  // Send Setting brings the device in line.
-  h.quiet();
-  h.f().settingFiles().setDialogs({nullptr, nullptr, nullptr, [](int, int) { return true; }, [](const QString&) {}});
-  QVERIFY(h.f().settingFiles().sendSettingToDevice());
-  h.deliver();
+  QCOMPARE(h.f().settingFiles().currentSetting(), deviceBefore);
   QVERIFY(!unsent->isVisible());
-  QCOMPARE(h.virtualDevice->device().fullDump()[17], std::uint8_t(40));
-  QCOMPARE(h.virtualDevice->device().fullDump()[317], std::uint8_t(2));
-  QCOMPARE(h.f().settingFiles().currentSetting(), h.virtualDevice->device().fullDump());
 }
 
 QTEST_MAIN(ConnectionStatusTest)
