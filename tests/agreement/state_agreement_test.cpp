@@ -30,29 +30,24 @@ namespace {
 // mended.
 // (Each entry holds back every check whose name starts with it.)
 const std::set<std::string> kKnownBeingMended = {
-    // Being disconnected is invisible: there is no status line yet. Edits
-    // made while the device was gone stay on the screen, unsaid, after it
-    // is back.
+    // Edits made while the device was gone: the status bar says so, but
+    // edits of parameters outside the dump stay on the screen after the
+    // device is read again.
     "the window says when the device may differ (the device gone)",
     "the screen shows the device after replug",
-    // "show" is not disabled by the device's mode message.
+    // "show" is enabled at start-up in Stereo, before the device's mode
+    // message disables it.
     "\"show\" enabled exactly in Dual Mono",
-    // A preset is recalled by a key press or the wheel on the preset boxes.
+    // Selecting a PEQ band row after the device changed a band and the
+    // other side was shown still sends to the device
+    // (panelEdit 134 6422 0 / show 1 0 0 / peqRow 10 0 0).
+    "the device's setting stays as it is after peqRow",
+    // Arrow keys on a focused preset box step and recall presets, as a
+    // combo box does; whether a recall should need Return is undecided.
     "the preset boxes act only on a choice",
     "the device's setting stays as it is after preset",
     "the setting follows the device after preset",
     "a preset recalled only by the user's choice",
-    // Ctrl+Z within 100 ms of incoming SysEx changes the screen, sends nothing.
-    "the screen shows the setting after panelThenUndo",
-    "the setting follows the screen after panelThenUndo",
-    "the screen shows the device after panelThenUndo",
-    // The PEQ selectors do not follow the selected band: selecting a band
-    // row sends the selectors' type to the band.
-    "the device's setting stays as it is after peqRow",
-    // "Gain Offset" shows "-60 dB" after a dump of 0 dB.
-    "the Gain Offset text shows its value",
-    // Delay distances of 100 m and more show six significant digits.
-    "the delay texts show at most five significant digits",
 };
 
 // Checks that fail on faults this test found beyond those; reported, not
