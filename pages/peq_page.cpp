@@ -626,6 +626,12 @@ void PeqPage::scaleMouseRelease(Qt::MouseButton button, state::ShiftState, int X
   if (n < 1 || n > kBands) return;
   const int b = showPointed(n, m);
   const ScalePoint p = pointerAt(X, Y, m);
+  storeAndSend(n, p, m, b);
+}
+
+// Band n takes the point p in mode m and bandwidth item b on the edited
+// sides, and goes to the device field by field; the curves follow.
+void PeqPage::storeAndSend(int n, const ScalePoint& p, int m, int b) {
   for (state::Side side : state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide())) {
     state::PeqBand& band = *bands_.side(side).band(n);
     storePointed(band, p, m);
@@ -650,17 +656,7 @@ void PeqPage::commitBand(int n, int m, int f, int g) {
   setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
   setCell(2, n, frequencyReadout(p.F));
   setCell(4, n, gainReadout(p.G));
-  for (state::Side side : state::editedSides(context_.channelMode.mode(), context_.channelMode.shownSide())) {
-    state::PeqBand& band = *bands_.side(side).band(n);
-    storePointed(band, p, m);
-    band.BwIndex = static_cast<std::uint8_t>(std::max(b, 0));
-    showCodes(n, band, band.BwIndex);
-    sendField(side, BandType, n, band.BandType);
-    sendField(side, Freq, n, band.frequencyIndex());
-    sendField(side, GainIndex, n, band.GainIndex);
-    sendField(side, BwIndex, n, b);
-  }
-  refreshCurves();
+  storeAndSend(n, p, m, b);
   state::valueChanged(scale);
 }
 

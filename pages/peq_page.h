@@ -131,6 +131,7 @@ class PeqPage final : public QObject, public EditorPage {
   // Sets band n of the edited sides to frequency index f, gain code g and
   // the selector's bandwidth under type item m, and sends them as a release.
   void commitBand(int n, int m, int f, int g);
+  void storeAndSend(int n, const ScalePoint& p, int m, int b);
   void closeCellEditor(bool apply);
   // Incoming change of one band field.
   void applyIncoming(const protocol::ParamRef& ref, int value);

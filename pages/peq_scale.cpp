@@ -130,9 +130,7 @@ void PeqScale::wheelEvent(QWheelEvent* event) {
     QWidget::wheelEvent(event);
     return;
   }
-  wheelRest_ += event->angleDelta().y();
-  const int notches = wheelRest_ / 120;
-  wheelRest_ -= notches * 120;
+  const int notches = wheelNotches_.take(*event);
   if (notches != 0) wheelHandler_(notches);
   event->accept();
 }

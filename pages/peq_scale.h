@@ -94,7 +94,7 @@ class PeqScale final : public QWidget {
  private:
   KeyHandler keyHandler_;
   WheelHandler wheelHandler_;
-  int wheelRest_ = 0;  // eighths of a degree short of a whole notch
+  state::WheelNotches wheelNotches_;
   void paintCanvas(qreal dpr);
   // Turns the curves last set into the polylines, when they changed since.
   void updatePaths() const;

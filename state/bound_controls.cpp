@@ -119,10 +119,7 @@ void MouseShape::wheelEvent(QWheelEvent* event) {
     QWidget::wheelEvent(event);
     return;
   }
-  // Fine-grained wheels and touchpads add up to whole notches.
-  wheelRest_ += event->angleDelta().y();
-  const int notches = wheelRest_ / 120;
-  wheelRest_ -= notches * 120;
+  const int notches = wheelNotches_.take(*event);
   if (notches != 0) wheelHandler_(notches);
   event->accept();
 }

@@ -17,9 +17,25 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStringList>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace state {
+
+// Adds a wheel's turns up to whole notches (120 eighths of a degree each),
+// so fine-grained wheels and touchpads step as a notched wheel does.
+class WheelNotches {
+ public:
+  int take(const QWheelEvent& event) {
+    rest_ += event.angleDelta().y();
+    const int notches = rest_ / 120;
+    rest_ -= notches * 120;
+    return notches;
+  }
+
+ private:
+  int rest_ = 0;
+};
 
 // A widget property: true on a control that takes key and wheel steps as a
 // slider does, so that a run of them is one undo step (the bound controls
@@ -120,7 +136,7 @@ class MouseShape : public QWidget, public BoundParameter {
  private:
   KeyHandler keyHandler_;
   WheelHandler wheelHandler_;
-  int wheelRest_ = 0;  // eighths of a degree short of a whole notch
+  WheelNotches wheelNotches_;
 };
 
 class BoundSlider : public QSlider, public BoundParameter {
