@@ -55,9 +55,10 @@ MidiSettingsPage::MidiSettingsPage(QWidget* p) {
   dumpCompareText->setReadOnly(true);
   dumpCompareText->hide();
 
-  // Outside the visible area, bound to nothing.
+  // Outside the visible area, bound to nothing; Tab passes over it too.
   btnSendSysEx = named(new QPushButton("Send", p), "btnSendSysEx");
   btnSendSysEx->setGeometry(-200, -200, 75, 25);
+  btnSendSysEx->setFocusPolicy(Qt::NoFocus);
 
   hiddenKnob = named(new state::PictureBox(p), "MyImage1");
   hiddenKnob->setGeometry(700, 8, 14, 15);
