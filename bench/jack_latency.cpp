@@ -127,7 +127,7 @@ class Listener {
     port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (!port_) return false;
     jack_set_process_callback(client_, &Listener::process, this);
-    // Every client hears of a late cycle: the count of all of them, which
+    // Every client hears of a late cycle: the count over the edits, which
     // is what a PipeWire server tells (its log does not name the client).
     jack_set_xrun_callback(client_, &Listener::xrun, this);
     return jack_activate(client_) == 0;
@@ -326,6 +326,9 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
   }
+  // Closed before the CPU is taken: its thread would count as the editor's.
+  std::printf("listener_xruns %llu\n", static_cast<unsigned long long>(listener.xruns.load()));
+  listener.close();
   if (latencies.empty()) {
     std::fprintf(stderr, "no edit reached the device\n");
     return 1;
@@ -376,8 +379,6 @@ int main(int argc, char** argv) {
     std::printf("input_wakeups_per_second %.1f\n",
                 static_cast<double>(window.MidiInput().wakeUps() - wakesBefore) / seconds);
   }
-  std::printf("listener_xruns %llu\n", static_cast<unsigned long long>(listener.xruns.load()));
-  listener.close();
   std::printf("errors %lld\n", static_cast<long long>(errors.size()));
   for (const QString& e : errors) std::fprintf(stderr, "error: %s\n", qPrintable(e));
   return 0;

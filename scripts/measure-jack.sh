@@ -13,7 +13,7 @@
 # process id.
 #
 # Runs once for each backend (the native JACK client, then RtMidi's) against
-# the same server and device, and prints the figures side by side as a
+# the same server (a fresh device each), and prints the figures side by side as a
 # Markdown table.
 #
 #   bash scripts/measure-jack.sh               (1200 edits, 30 s flood at 220 meter messages a second)
@@ -68,21 +68,34 @@ if [ "$server_kind" = pipewire ]; then
   jack_client=(pw-jack -p 256 -s 48000)
 fi
 
-mkfifo "$work/device.in"
-"${jack_client[@]}" "$build/device/quorvane-virtual-deq2496" --api jack --name "$device_name" --device-byte 13 \
-  <"$work/device.in" >"$work/device.log" 2>&1 &
-pids+=($!)
-exec 3>"$work/device.in"
-for _ in $(seq 1 100); do
-  grep -q '^ready' "$work/device.log" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q '^ready' "$work/device.log" || { echo "the virtual device did not start"; exit 1; }
+# A fresh virtual device for each backend, on the same server: under
+# PipeWire the device's RtMidi output port is given no buffer any more once
+# the previous editor's connection to it is gone.
+device_pid=
+start_device() {
+  rm -f "$work/device.in"
+  mkfifo "$work/device.in"
+  "${jack_client[@]}" "$build/device/quorvane-virtual-deq2496" --api jack --name "$device_name" --device-byte 13 \
+    <"$work/device.in" >"$work/device.log" 2>&1 &
+  device_pid=$!
+  pids+=("$device_pid")
+  exec 3>"$work/device.in"
+  for _ in $(seq 1 100); do
+    grep -q '^ready' "$work/device.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q '^ready' "$work/device.log" || { echo "the virtual device did not start"; exit 1; }
+}
+stop_device() {
+  exec 3>&-
+  stop_pid "$device_pid" 10
+}
 
-# Each backend in turn against the same server and device: the native
-# JACK client and RtMidi's.
+# Each backend in turn against the same server: the native JACK client and
+# RtMidi's.
 value() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' "$2"; }
 for backend in $backends; do
+  start_device
   xruns_before=$(grep -ci xrun "$work/server.log" || true)
   editor_before=$(grep -i xrun "$work/server.log" | grep -Ec 'client = Quorvane(-[0-9]+)? was' || true)
   QUORVANE_MIDI_BACKEND="$backend" "${jack_client[@]}" "$build/bench/jack_latency" --device "$device_name" --edits "$edits" \
@@ -93,10 +106,12 @@ for backend in $backends; do
     echo "editor_xruns $(( $(grep -i xrun "$work/server.log" | grep -Ec 'client = Quorvane(-[0-9]+)? was' || true) - editor_before ))" \
       >>"$work/$backend.txt"
   else
-    # PipeWire tells its JACK clients of late cycles but names none.
+    # PipeWire tells its JACK clients of late cycles but names none: those
+    # told to the measuring client while the edits ran.
     echo "xruns $(value listener_xruns "$work/$backend.txt")" >>"$work/$backend.txt"
     echo "editor_xruns not named by the server" >>"$work/$backend.txt"
   fi
+  stop_device
 done
 
 echo
