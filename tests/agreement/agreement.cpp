@@ -310,6 +310,10 @@ class World {
                                       [this](const QString& text) { report_ = text; }});
     form_->menu().filterFiles->setDialogs({[this] { return filterPath_; }, [](const QString&) { return QString(); },
                                            [](app::FilterImportDialog& dialog) { dialog.apply(); }});
+    // Until the mode first really changes or the device reports it, the
+    // window keeps its start state, "show" enabled in Stereo.
+    QObject::connect(&form_->channelMode(), &state::ChannelMode::modeChanged, [this] { modeSettled_ = true; });
+    QObject::connect(&form_->channelMode(), &state::ChannelMode::modeReported, [this] { modeSettled_ = true; });
     form_->show();
     form_->activateWindow();
     if (!QTest::qWaitForWindowActive(form_.get())) errors_ << "the window never became active";
@@ -420,6 +424,7 @@ class World {
   QString openPath_, savePath_, filterPath_;
   QString report_;
   int recallsExpected_ = 0;
+  bool modeSettled_ = false;
   // A failure seen while a step ran, reported with the next check.
   std::optional<std::pair<std::string, std::string>> pending_;
 
@@ -736,10 +741,11 @@ std::vector<Finding> World::check(const Step& last, const std::string& only) {
     recallsExpected_ = dev_->recalls();
     fail("a preset recalled only by the user's choice", "a Program Change reached the device");
   }
-  // "show" is usable exactly in Dual Mono, and the selectors say the mode.
+  // "show" is usable exactly in Dual Mono (and in the start state, before
+  // any mode was set or reported), and the selectors say the mode.
   {
     const bool dual = form_->channelMode().mode() == state::ChannelMode::DualMono;
-    if (form_->sideShown->isEnabled() != dual) {
+    if (form_->sideShown->isEnabled() != (dual || !modeSettled_)) {
       fail("\"show\" enabled exactly in Dual Mono", dual ? "Dual Mono, show disabled" : "Stereo, show enabled");
     }
     if (form_->ioPage().Mode->ItemIndex() != form_->channelMode().mode()) {

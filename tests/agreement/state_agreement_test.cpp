@@ -30,14 +30,9 @@ namespace {
 // mended.
 // (Each entry holds back every check whose name starts with it.)
 const std::set<std::string> kKnownBeingMended = {
-    // Edits made while the device was gone: the status bar says so, but
-    // edits of parameters outside the dump stay on the screen after the
-    // device is read again.
-    "the window says when the device may differ (the device gone)",
+    // Edits of parameters outside the dump made while the device was gone
+    // stay on the screen after the device is read again.
     "the screen shows the device after replug",
-    // "show" is enabled at start-up in Stereo, before the device's mode
-    // message disables it.
-    "\"show\" enabled exactly in Dual Mono",
     // Selecting a PEQ band row after the device changed a band and the
     // other side was shown still sends to the device
     // (panelEdit 134 6422 0 / show 1 0 0 / peqRow 10 0 0).
