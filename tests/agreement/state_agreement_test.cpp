@@ -30,9 +30,6 @@ namespace {
 // mended.
 // (Each entry holds back every check whose name starts with it.)
 const std::set<std::string> kKnownBeingMended = {
-    // Edits of parameters outside the dump made while the device was gone
-    // stay on the screen after the device is read again.
-    "the screen shows the device after replug",
     // Selecting a PEQ band row after the device changed a band and the
     // other side was shown still sends to the device
     // (panelEdit 134 6422 0 / show 1 0 0 / peqRow 10 0 0).
