@@ -408,13 +408,10 @@ void PeqPage::bandGridClick() {
   selectedBandText->setText(QString::number(n));
   refreshCurves();
   if (n < 1 || n > kBands) return;
-  if (!cell(2, n).isEmpty()) {
-    showSelectedBandChoices();
-    return;
-  }
-  // An empty row is a band that is off: set it off on the edited sides.
-  Peqmode->setItemIndex(0);
-  PeqmodeClick();
+  // Selecting only shows the band: the selectors follow it ("Off" for an
+  // empty row) and nothing is sent. In Stereo the other side's band may
+  // differ, and an edit sent now would overwrite it.
+  showSelectedBandChoices();
 }
 
 void PeqPage::showSelectedBandChoices() {

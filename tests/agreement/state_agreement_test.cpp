@@ -30,10 +30,6 @@ namespace {
 // mended.
 // (Each entry holds back every check whose name starts with it.)
 const std::set<std::string> kKnownBeingMended = {
-    // Selecting a PEQ band row after the device changed a band and the
-    // other side was shown still sends to the device
-    // (panelEdit 134 6422 0 / show 1 0 0 / peqRow 10 0 0).
-    "the device's setting stays as it is after peqRow",
     // Arrow keys on a focused preset box step and recall presets, as a
     // combo box does; whether a recall should need Return is undecided.
     "the preset boxes act only on a choice",
