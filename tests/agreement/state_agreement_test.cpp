@@ -30,12 +30,6 @@ namespace {
 // mended.
 // (Each entry holds back every check whose name starts with it.)
 const std::set<std::string> kKnownBeingMended = {
-    // Arrow keys on a focused preset box step and recall presets, as a
-    // combo box does; whether a recall should need Return is undecided.
-    "the preset boxes act only on a choice",
-    "the device's setting stays as it is after preset",
-    "the setting follows the device after preset",
-    "a preset recalled only by the user's choice",
 };
 
 // Checks that fail on faults this test found beyond those; reported, not
