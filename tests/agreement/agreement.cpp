@@ -633,9 +633,11 @@ void World::performStep(const Step& s) {
   } else if (k == "importFilters") {
     std::mt19937 rng(static_cast<unsigned>(s.a));
     std::string text = "Filter Settings file\n\nRoom EQ V5.20\nNotes:\nEqualiser: Generic\n";
+    bool allFlat = true;  // bells of 0 dB change nothing: a file of only those is refused
     for (int n = 1; n <= std::clamp(s.b, 1, 4); ++n) {
       const int hz = 30 + int(rng() % 15000);
       const double gain = (int(rng() % 241) - 120) / 10.0;
+      allFlat = allFlat && gain == 0.0;
       const double q = 0.5 + (rng() % 80) / 10.0;
       char line[160];
       std::snprintf(line, sizeof line, "Filter %2d: ON  PK       Fc   %d Hz  Gain  %.1f dB  Q  %.2f\n", n, hz, gain, q);
@@ -643,7 +645,15 @@ void World::performStep(const Step& s) {
     }
     filterPath_ = dir_.filePath("filters.txt");
     writeFile(filterPath_, Bytes(text.begin(), text.end()));
-    if (form_->menu().importFilters->isEnabled()) form_->menu().importFilters->trigger();
+    if (form_->menu().importFilters->isEnabled()) {
+      const Bytes before = form_->settingFiles().currentSetting();
+      form_->menu().importFilters->trigger();
+      // Refused with the problem named, and nothing changes.
+      if (allFlat && errors_.size() == 1 && errors_.front().contains("was not imported") &&
+          form_->settingFiles().currentSetting() == before) {
+        errors_.clear();
+      }
+    }
   } else if (k == "loadPreset") {
     recallChosen = form_->loadPresetBox->isEnabled() && form_->loadPresetBox->count() > 0;
     choosePreset(form_->loadPresetBox, s.a);
