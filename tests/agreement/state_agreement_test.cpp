@@ -45,9 +45,6 @@ const std::set<std::string> kFoundNotMended = {
     "the PEQ grid's code columns match its labels",
     "the screen shows the setting after peqDrag: peq.",
     "the setting follows the screen after peqDrag: peq.",
-    // A DEQ band gain changed on the device is ignored: the page and the
-    // setting keep the old gain.
-    "the device and the editor agree after panel*: deq.band.gain",
     // A GEQ drag within 100 ms of incoming SysEx moves the fader but is not
     // sent nor kept in the setting, and nothing says so.
     "the screen shows the setting after panelThenDrag",
