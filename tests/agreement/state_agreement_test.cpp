@@ -39,12 +39,6 @@ const std::set<std::string> kFoundNotMended = {
     // sent, nor that a preset only shown is not the one loaded.
     "the window says when the device may differ (a setting opened and not sent)",
     "the window says when the device may differ (a preset shown, not loaded)",
-    // A bandwidth choice relabels the grid row but leaves its code column;
-    // a field drag sends and codes the selector's bandwidth but leaves the
-    // row's bandwidth label as it was (blank after an undo).
-    "the PEQ grid's code columns match its labels",
-    "the screen shows the setting after peqDrag: peq.",
-    "the setting follows the screen after peqDrag: peq.",
     // A GEQ drag within 100 ms of incoming SysEx moves the fader but is not
     // sent nor kept in the setting, and nothing says so.
     "the screen shows the setting after panelThenDrag",

@@ -96,6 +96,7 @@ class PeqPageTest : public QObject {
   void releaseReachesTheDeviceAndComesBackInItsDump();
   void selectorsShowTheSelectedBand();
   void selectingAnEmptyRowKeepsTheOtherSidesBand();
+  void theRowsCodesAndLabelsSayTheSameBandwidth();
 };
 
 void PeqPageTest::firstShowLeavesTheOffLayout() {
@@ -667,6 +668,27 @@ void PeqPageTest::selectingAnEmptyRowKeepsTheOtherSidesBand() {
   QVERIFY(h.takeSent().empty());
   QCOMPARE(int(h.bands().PeqLeft.band(10)->BandType), 1);
   QCOMPARE(int(h.bands().PeqRight.band(10)->BandType), 0);
+}
+
+// The bandwidth label and code of a row say what was stored and sent: after
+// a bandwidth choice and after a release in the field.
+void PeqPageTest::theRowsCodesAndLabelsSayTheSameBandwidth() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.clickRow(4);
+  h.chooseMode(1);
+  h.chooseBandwidth(3);  // "1/7", code 8
+  QCOMPARE(h.takeSysEx().back(), change(1, 16, 8));
+  QCOMPARE(p.cell(3, 4), QString("1/7"));
+  QCOMPARE(p.cell(9, 4), QString("8"));
+  // Whatever the row's label showed before, a release writes the
+  // bandwidth it stores and sends.
+  p.bandGrid->item(4, 3)->setText(QString());
+  h.press(300, 100);
+  h.release(300, 100);
+  QCOMPARE(h.takeSysEx().back(), change(1, 16, 8));
+  QCOMPARE(p.cell(3, 4), QString("1/7"));
+  QCOMPARE(p.cell(9, 4), QString("8"));
 }
 
 QTEST_MAIN(PeqPageTest)
