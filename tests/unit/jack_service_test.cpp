@@ -5,7 +5,8 @@
 //
 // The other side is a plain JACK client of the test's own ("Peer") with one
 // MIDI input, which records what it receives, and one MIDI output, which
-// sends a prepared list of events, one per period.
+// sends a prepared list of events, one per period. It can be held in its
+// process callback, as a client starved of the processor is.
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -77,12 +78,19 @@ class Server {
     return pid_ > 0 && waitFor([&] { return run("jack_lsp -s " + name_ + " 2>/dev/null").find("system:") != std::string::npos; });
   }
   void stop() {
+    halt();
+    removeLeft();
+  }
+  // Stops the server (SIGTERM), leaving what its clients left in /dev/shm.
+  void halt() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
-    // A server stopped under its clients leaves their semaphores behind.
+  }
+  // A server stopped under its clients leaves their semaphores behind.
+  void removeLeft() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
       const std::string file = entry.path().filename().string();
@@ -122,11 +130,21 @@ class Peer {
   int events() const { return events_.load(); }
   // The bytes a MIDI port's buffer holds in one period.
   std::size_t bufferSize() const { return jack_port_type_get_buffer_size(client_, JACK_DEFAULT_MIDI_TYPE); }
+  // Holds the process callback, from its next period on, until release().
+  void hold() { held_.store(Hold::Asked); }
+  bool holding() const { return held_.load() == Hold::Holding; }
+  void release() { held_.store(Hold::No); }
   bool leaveOpen = false;
 
  private:
+  enum class Hold { No, Asked, Holding };
+
   static int process(jack_nframes_t frames, void* self) {
     auto& p = *static_cast<Peer*>(self);
+    Hold asked = Hold::Asked;
+    if (p.held_.compare_exchange_strong(asked, Hold::Holding)) {
+      while (p.held_.load() == Hold::Holding) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     void* in = jack_port_get_buffer(p.in_, frames);
     const std::uint32_t count = jack_midi_get_event_count(in);
     std::size_t size = p.gotSize_.load();
@@ -159,6 +177,33 @@ class Peer {
   std::array<std::uint8_t, 256 * 1024> got_{};
   std::atomic<std::size_t> gotSize_{0};
   std::atomic<int> events_{0};
+  std::atomic<Hold> held_{Hold::No};
+};
+
+// A plain JACK client that counts its periods.
+class PeriodCounter {
+ public:
+  bool open() {
+    jack_status_t status{};
+    client_ = jack_client_open("Counter", JackNoStartServer, &status);
+    if (!client_) return false;
+    jack_set_process_callback(
+        client_,
+        [](jack_nframes_t, void* self) {
+          static_cast<PeriodCounter*>(self)->cycles_.fetch_add(1);
+          return 0;
+        },
+        this);
+    return jack_activate(client_) == 0;
+  }
+  ~PeriodCounter() {
+    if (client_) jack_client_close(client_);
+  }
+  int cycles() const { return cycles_.load(); }
+
+ private:
+  jack_client_t* client_ = nullptr;
+  std::atomic<int> cycles_{0};
 };
 
 // What the service delivers, through the input ring and the assembler as
@@ -318,6 +363,30 @@ TEST_F(JackServiceTest, TheServersEndIsReportedAndSendsFailWithASentence) {
   EXPECT_EQ(service->closeInput(in), midi::kOk);
   EXPECT_EQ(service->closeOutput(out), midi::kOk);
   service->setPortsChangedNotifier({});
+}
+
+// A message sent as soon as the output is open, while the server cannot
+// yet run the graph with the new connection (a client is late, as on a
+// busy machine), waits for the connection and arrives.
+TEST_F(JackServiceTest, OutputWaitsUntilTheGraphHoldsItsConnection) {
+  PeriodCounter clock;
+  ASSERT_TRUE(clock.open());
+  // No input from the peer: the editor's client must not wait for it.
+  midi::Handle out = 0;
+  const int o = indexOf(service->outputPorts(), "JACK: Peer:in");
+  ASSERT_GE(o, 0);
+  peer.hold();
+  ASSERT_TRUE(waitFor([&] { return peer.holding(); }));
+  ASSERT_EQ(service->openOutput(o, out), midi::kOk);
+  const Bytes m = sysEx(16);
+  ASSERT_EQ(service->sendLong(out, m), midi::kOk);
+  // Periods go by without the new graph: the server waits for the late
+  // client before it takes a changed graph into use.
+  const int from = clock.cycles();
+  ASSERT_TRUE(waitFor([&] { return clock.cycles() >= from + 10; }));
+  peer.release();
+  ASSERT_TRUE(waitFor([&] { return peer.received().size() >= m.size(); })) << "the message was lost";
+  EXPECT_EQ(peer.received(), m);
 }
 
 }  // namespace
