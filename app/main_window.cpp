@@ -138,6 +138,7 @@ void MainWindow::buildPages() {
 
   buildMidiSettings(page(kPageMidiSettings));
   infoText = buildInfoPage(page(kPageInfo), kClientWidth - 6, kPageControlHeight - 30);
+  orderPageTabs(*pageTabs);
 }
 
 void MainWindow::buildStrip() {

@@ -42,8 +42,11 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
   // The slider edits band SelectedDeqBand; it carries the block's address.
   Deq_gain = context.bound(addSlider(page, "Deq_gain", {100, 5, 473, 41}, 60, 6, 28), "deq.band.gain");
   ControlRegistry::describe(Deq_gain, [] { return QString("Dynamic EQ band gain"); }, [this] { return bandGainText->text(); });
-  Deq_gain->setSingleStep(6);
+  // A key moves the gain by one step (0.5 dB), Page Up/Down by six (3 dB,
+  // a tick); each move sends as a drag step does.
+  Deq_gain->setSingleStep(1);
   Deq_gain->setPageStep(6);
+  Deq_gain->setFocusPolicy(Qt::StrongFocus);
   bandGainText = addText(page, "StaticText7", "-0.0 dBu", {570, 15, 56, 17}, Qt::AlignRight | Qt::AlignVCenter);
   DEQ_Threshold = addSlider(page, "DEQ_Treshold", {100, 45, 473, 41}, 60, 6);
   DEQ_Attack = addSlider(page, "DEQ_Attack", {100, 85, 473, 41}, 200, 20);

@@ -50,7 +50,7 @@ class DeqPageTest : public QObject {
   void startState();
   void sliderEditsTheSelectedBand_data();
   void sliderEditsTheSelectedBand();
-  void arrowKeysMoveBySix();
+  void arrowKeyMovesOneStep();
   void gridClickDoesNotChangeTheSelectedBand();
   void rowShowsEveryColumn_data();
   void rowShowsEveryColumn();
@@ -105,14 +105,14 @@ void DeqPageTest::sliderEditsTheSelectedBand() {
   }
 }
 
-void DeqPageTest::arrowKeysMoveBySix() {
+void DeqPageTest::arrowKeyMovesOneStep() {
   OnDeq h;
   DeqPage& d = h.deq();
   d.Deq_gain->setFocus();
   QTest::keyClick(d.Deq_gain, Qt::Key_Right);
-  QCOMPARE(d.Deq_gain->value(), 34);
-  QCOMPARE(h.takeSysEx(), (Messages{change(2, 3, 26)}));
-  QCOMPARE(d.cell(1, 1), QString("2.0 dB"));
+  QCOMPARE(d.Deq_gain->value(), 29);
+  QCOMPARE(h.takeSysEx(), (Messages{change(2, 3, 31)}));
+  QCOMPARE(d.cell(1, 1), QString("-0.5 dB"));
 }
 
 void DeqPageTest::gridClickDoesNotChangeTheSelectedBand() {
