@@ -3,8 +3,11 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace midi {
@@ -15,6 +18,9 @@ constexpr const char* kJackStopped =
 constexpr const char* kListPrefix = "JACK: ";
 
 void silent(const char*) {}
+
+// Whether thread `tid` of this process still runs.
+bool threadRuns(pid_t tid) { return std::filesystem::exists("/proc/self/task/" + std::to_string(tid)); }
 
 // A JACK MIDI port buffer as OutputQueue::drainInto writes into it; every
 // event goes at the start of the period.
@@ -36,18 +42,36 @@ struct JackService::Client {
   std::atomic<bool> busy{false};
   // Periods the process callback has run.
   std::atomic<std::uint64_t> cycles{0};
+  // The server went away: set when JACK reports it, and `reported` once
+  // that report has returned, with the thread it ran on in `reporter`.
   std::atomic<bool> gone{false};
+  std::atomic<bool> reported{false};
+  std::atomic<pid_t> reporter{0};
+  // Outputs whose connection JACK has not yet shown in the graph.
+  std::mutex pendingMutex;
+  std::vector<Port*> pending;
 
   static void onShutdown(void* self) {
     auto* c = static_cast<Client*>(self);
+    c->reporter.store(gettid());
     c->gone.store(true);
     c->owner->dirty_.store(true);
     c->owner->notify();
+    c->reported.store(true);
   }
   static void onPortRegistration(jack_port_id_t, int, void* self) { static_cast<Client*>(self)->changed(); }
   static void onClientRegistration(const char*, int, void* self) { static_cast<Client*>(self)->changed(); }
   static void onPortRename(jack_port_id_t, const char*, const char*, void* self) {
     static_cast<Client*>(self)->changed();
+  }
+  // A connection made or broken (jackd reports it once the server has
+  // taken it, PipeWire once it is in place), and a new graph running.
+  static void onPortConnect(jack_port_id_t, jack_port_id_t, int, void* self) {
+    static_cast<Client*>(self)->confirmConnections();
+  }
+  static int onGraphOrder(void* self) {
+    static_cast<Client*>(self)->confirmConnections();
+    return 0;
   }
   // Names the threads JACK starts for the client (process and
   // notifications), for top and /proc.
@@ -59,6 +83,21 @@ struct JackService::Client {
   void changed() {
     owner->dirty_.store(true);
     owner->notify();
+  }
+  // Lets the outputs whose connection the graph now holds send. Never on
+  // the process thread: jack_port_connected may wait for a graph change
+  // (jackd) or take a lock (PipeWire).
+  void confirmConnections() {
+    std::lock_guard lock(pendingMutex);
+    std::erase_if(pending, [](Port* port) {
+      if (jack_port_connected(port->port) <= 0) return false;
+      port->connected.store(true, std::memory_order_release);
+      return true;
+    });
+  }
+  void stopWaiting(Port* port) {
+    std::lock_guard lock(pendingMutex);
+    std::erase(pending, port);
   }
 };
 
@@ -75,15 +114,16 @@ JackService::~JackService() {
     std::lock_guard lock(notifyMutex_);
     notify_ = nullptr;
   }
-  if (client_ && !client_->gone.load()) {
+  if (client_ && client_->gone.load()) detach();
+  if (client_) {
     jack_deactivate(client_->jack);
     jack_client_close(client_->jack);
-  } else if (client_) {
-    deadClients_.push_back(std::move(client_));
   }
-  // The ports of clients whose server went away stay where libjack may look.
+  closeDead(std::chrono::seconds(2));
+  // A client JACK never finished reporting the end of: libjack may still
+  // touch it and its ports, so they are left as they are.
   for (auto& [h, port] : open_) {
-    if (port->dead) port.release();
+    if (port->dead && port->client) port.release();
   }
   for (auto& dead : deadClients_) dead.release();
 }
@@ -105,6 +145,8 @@ bool JackService::attach() {
   jack_set_port_registration_callback(jack, &Client::onPortRegistration, c);
   jack_set_client_registration_callback(jack, &Client::onClientRegistration, c);
   jack_set_port_rename_callback(jack, &Client::onPortRename, c);
+  jack_set_port_connect_callback(jack, &Client::onPortConnect, c);
+  jack_set_graph_order_callback(jack, &Client::onGraphOrder, c);
   jack_set_xrun_callback(jack, &Client::onXrun, c);
   jack_set_thread_init_callback(jack, &Client::onThreadStart, c);
   if (jack_activate(jack) != 0) {
@@ -119,9 +161,43 @@ bool JackService::attach() {
 
 void JackService::detach() {
   for (auto& [h, port] : open_) {
-    if (!port->dead) port->dead = true;
+    if (port->client == client_.get()) port->dead = true;
   }
   deadClients_.push_back(std::move(client_));
+  // JACK reports the end as soon as it notices, so this rarely waits.
+  closeDead(std::chrono::milliseconds(500));
+}
+
+void JackService::closeDead(std::chrono::milliseconds patience) {
+  // libjack-jackd2 stops the client's threads by cancelling them when it
+  // closes it: not while one still runs the shutdown report. Its threads
+  // end after the report; PipeWire's stays and is stopped without
+  // cancelling, so after a grace period its client is closed all the same.
+  constexpr auto kGrace = std::chrono::milliseconds(100);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    std::erase_if(deadClients_, [&](std::unique_ptr<Client>& dead) {
+      if (!dead->reported.load()) return false;
+      if (threadRuns(dead->reporter.load())) {
+        const auto start = std::chrono::steady_clock::now();
+        while (threadRuns(dead->reporter.load()) && std::chrono::steady_clock::now() - start < kGrace) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+      // A period the server's end cut short may still be in the callback.
+      const auto start = std::chrono::steady_clock::now();
+      while (dead->busy.load() && std::chrono::steady_clock::now() - start < kGrace) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      jack_client_close(dead->jack);
+      for (auto& [h, port] : open_) {
+        if (port->client == dead.get()) port->client = nullptr;
+      }
+      return true;
+    });
+    if (deadClients_.empty() || std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 int JackService::process(std::uint32_t frames, void* self) noexcept {
@@ -144,7 +220,7 @@ int JackService::process(std::uint32_t frames, void* self) noexcept {
     } else {
       // An output buffer is filled anew every period.
       jack_midi_clear_buffer(buffer);
-      if (cycle < port->firstCycle) continue;
+      if (cycle < port->firstCycle || !port->connected.load(std::memory_order_acquire)) continue;
       JackBuffer out{buffer};
       port->queue->drainInto(out, jack_midi_max_event_size(buffer));
     }
@@ -154,11 +230,10 @@ int JackService::process(std::uint32_t frames, void* self) noexcept {
   return 0;
 }
 
-void JackService::waitForProcess() const {
-  if (!client_) return;
+void JackService::waitForProcess(const Client& client) {
   // The port has been taken out of the table: a period that began before
   // that may still hold it, one that begins after cannot.
-  while (client_->busy.load() && !client_->gone.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  while (client.busy.load() && !client.gone.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 void JackService::notify() {
@@ -180,6 +255,7 @@ std::string JackService::connectionProblem() {
 
 void JackService::refreshPorts() {
   if (client_ && client_->gone.load()) detach();
+  closeDead(std::chrono::milliseconds(0));
   if (!client_) attach();
   readLists();
 }
@@ -247,22 +323,36 @@ MidiResult JackService::open(int index, bool input, InputSink* sink, Handle& han
   port->sink = sink;
   port->target = list[static_cast<std::size_t>(index)];
   port->slot = slot;
+  port->client = client_.get();
   if (!input) port->queue = std::make_unique<OutputQueue>();
   const std::string name = portName(input);
   port->port = jack_port_register(client_->jack, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                   input ? JackPortIsInput : JackPortIsOutput, 0);
   if (!port->port) return failed("JACK refused the port " + name + ".");
+  // From before the connection on, so that no report of it is missed.
+  if (!input) {
+    std::lock_guard lock(client_->pendingMutex);
+    client_->pending.push_back(port.get());
+  }
   const std::string own = jack_port_name(port->port);
   const int r = input ? jack_connect(client_->jack, port->target.c_str(), own.c_str())
                       : jack_connect(client_->jack, own.c_str(), port->target.c_str());
   if (r != 0 && r != EEXIST) {
+    if (!input) client_->stopWaiting(port.get());
     jack_port_unregister(client_->jack, port->port);
     return failed("JACK could not connect " + own + " to " + port->target + ".");
   }
-  // jack_connect returns once the server has taken the connection; the
-  // period running meanwhile may still use the graph without it, so the
-  // output starts one period later than that.
-  port->firstCycle = client_->cycles.load(std::memory_order_acquire) + 2;
+  if (!input) {
+    port->firstCycle = client_->cycles.load(std::memory_order_acquire) + 2;
+    // The graph may hold the connection already (jackd waits a period for
+    // a pending change here); else JACK's report of it lets the output
+    // send. Not under pendingMutex: PipeWire's libjack takes a lock of its
+    // own here that its thread may hold while it reports.
+    if (jack_port_connected(port->port) > 0) {
+      port->connected.store(true, std::memory_order_release);
+      client_->stopWaiting(port.get());
+    }
+  }
   client_->slots[static_cast<std::size_t>(slot)].store(port.get());
   handle = nextHandle_++;
   open_[handle] = std::move(port);
@@ -276,13 +366,16 @@ MidiResult JackService::close(Handle handle, bool input) {
   if (client_ && client_->gone.load()) detach();
   if (port.dead) {
     // Its client is gone with its server; libjack must not be asked to
-    // unregister anything, and the port stays where it may still look.
-    it->second.release();
+    // unregister anything. Once the client is closed nothing refers to the
+    // port; while JACK has not finished reporting the end, libjack may
+    // still look at it, and it is left where it is.
+    if (port.client) it->second.release();
     open_.erase(it);
     return kOk;
   }
   client_->slots[static_cast<std::size_t>(port.slot)].store(nullptr);
-  waitForProcess();
+  if (!input) client_->stopWaiting(&port);
+  waitForProcess(*client_);
   jack_port_unregister(client_->jack, port.port);
   open_.erase(it);
   return kOk;

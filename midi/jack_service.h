@@ -10,14 +10,23 @@
 // the port's buffer (see OutputQueue for how a message too long for one
 // period's buffer goes out). It never allocates, locks or throws.
 //
+// An output keeps what is sent to it until JACK reports its connection in
+// the graph that the periods run: jack_connect returns once the server has
+// taken the connection, but on a busy server the graph may go on without
+// it for many periods, and what a period writes to a port not connected in
+// its graph is lost.
+//
 // The port lists are read again only after JACK has reported a port or a
 // client coming or going; while no server answers, each reading asks again.
 // When the server goes away the open ports are dead: sending fails with a
 // message saying so, connectionProblem() says the same, and the lists are
-// empty until a server answers again.
+// empty until a server answers again. The client of a server that went
+// away is closed on the thread that uses the service, once JACK's report
+// of the end has run its course.
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +72,7 @@ class JackService final : public MidiService {
   static constexpr int kMaxPorts = 32;
 
  private:
+  struct Client;
   struct Port {
     jack_port_t* port = nullptr;
     bool input = false;
@@ -71,24 +81,33 @@ class JackService final : public MidiService {
     std::string target;                   // the ticked port it is connected to
     int slot = -1;
     bool dead = false;                    // its client's server went away
-    // The first period whose graph holds the port's connection: output
-    // waits for it, since what a period writes to a port not yet connected
-    // in that period's graph is lost.
+    // The client it was opened on, until that client is closed.
+    Client* client = nullptr;
+    // Outputs: set once JACK reports the connection in the graph the
+    // periods run; the process callback writes nothing before.
+    std::atomic<bool> connected{false};
+    // Outputs: the period from which output may go, two after the one
+    // running when jack_connect returned.
     std::uint64_t firstCycle = 0;
   };
-  struct Client;
 
   bool attach();
-  // Leaves a client whose server has gone: its ports are dead from now on.
+  // Leaves a client whose server has gone: its ports are dead from now on,
+  // and the client is closed (see closeDead).
   void detach();
+  // Closes the clients of servers that went away, once JACK's report of
+  // the end has returned and the thread that made it has ended (or, with
+  // a library whose thread lives on, a moment later); waits up to `patience`
+  // for that. What cannot be closed yet stays for the next call.
+  void closeDead(std::chrono::milliseconds patience);
   void readLists();
   MidiResult open(int index, bool input, InputSink* sink, Handle& handle);
   MidiResult close(Handle handle, bool input);
   MidiResult send(Handle handle, std::span<const std::uint8_t> bytes);
   MidiResult failed(const std::string& text);
-  // Returns once the process callback no longer uses a port taken out of
-  // the table.
-  void waitForProcess() const;
+  // Returns once `client`'s process callback no longer uses a port taken
+  // out of its table.
+  static void waitForProcess(const Client& client);
   std::string portName(bool input) const;
   void notify();
 
@@ -96,8 +115,7 @@ class JackService final : public MidiService {
 
   const std::string requestedName_;
   std::unique_ptr<Client> client_;
-  // Clients of servers that went away; libjack may still touch them, so
-  // they are never closed.
+  // Clients of servers that went away, not yet closed.
   std::vector<std::unique_ptr<Client>> deadClients_;
   std::vector<std::string> inputs_;   // full JACK names of the ports we read from
   std::vector<std::string> outputs_;  // ... and write to

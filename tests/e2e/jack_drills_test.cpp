@@ -336,8 +336,11 @@ void JackDrillsTest::deviceKilledInTheMiddleOfADump() {
   editor.connectTo(device.name(), true);
   QVERIFY(editor.found(2));
   // The fresh device's dump follows the identify reply: wait for it, not
-  // only for the reply (the cut dump of the killed device came before).
-  QVERIFY(waitFor([&] { return int(editor.dumps.back().size()) == protocol::kDumpLength; }));
+  // only for the reply (the cut dump of the killed device came before). A
+  // dump that JACK dropped on the way is asked for again, as the user would.
+  QVERIFY(editor.waitAskingAgain(
+      "the fresh device's whole dump", [&] { return int(editor.dumps.back().size()) == protocol::kDumpLength; },
+      [&] { form.cloneClick(); }));
   QCOMPARE(int(editor.dumps.back().back()), 0xF7);
   // The pages follow the fresh device (Dither 0 again) ...
   QVERIFY(waitFor([&] { return form.ioPage().Dither->ItemIndex() == 0; }));

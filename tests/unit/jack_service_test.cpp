@@ -5,7 +5,8 @@
 //
 // The other side is a plain JACK client of the test's own ("Peer") with one
 // MIDI input, which records what it receives, and one MIDI output, which
-// sends a prepared list of events, one per period.
+// sends a prepared list of events, one per period. It can be held in its
+// process callback, as a client starved of the processor is.
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -77,12 +78,19 @@ class Server {
     return pid_ > 0 && waitFor([&] { return run("jack_lsp -s " + name_ + " 2>/dev/null").find("system:") != std::string::npos; });
   }
   void stop() {
+    halt();
+    removeLeft();
+  }
+  // Stops the server (SIGTERM), leaving what its clients left in /dev/shm.
+  void halt() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
-    // A server stopped under its clients leaves their semaphores behind.
+  }
+  // A server stopped under its clients leaves their semaphores behind.
+  void removeLeft() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
       const std::string file = entry.path().filename().string();
@@ -120,13 +128,31 @@ class Peer {
   // The bytes received so far, and the number of events they came in.
   Bytes received() const { return Bytes(got_.begin(), got_.begin() + gotSize_.load()); }
   int events() const { return events_.load(); }
+  // Forgets what it received (while nothing arrives).
+  void clear() {
+    gotSize_.store(0);
+    events_.store(0);
+  }
+  // Periods its process callback has run.
+  int cycles() const { return cycles_.load(); }
   // The bytes a MIDI port's buffer holds in one period.
   std::size_t bufferSize() const { return jack_port_type_get_buffer_size(client_, JACK_DEFAULT_MIDI_TYPE); }
+  // Holds the process callback, from its next period on, until release().
+  void hold() { held_.store(Hold::Asked); }
+  bool holding() const { return held_.load() == Hold::Holding; }
+  void release() { held_.store(Hold::No); }
   bool leaveOpen = false;
 
  private:
+  enum class Hold { No, Asked, Holding };
+
   static int process(jack_nframes_t frames, void* self) {
     auto& p = *static_cast<Peer*>(self);
+    Hold asked = Hold::Asked;
+    if (p.held_.compare_exchange_strong(asked, Hold::Holding)) {
+      while (p.held_.load() == Hold::Holding) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    p.cycles_.fetch_add(1);
     void* in = jack_port_get_buffer(p.in_, frames);
     const std::uint32_t count = jack_midi_get_event_count(in);
     std::size_t size = p.gotSize_.load();
@@ -159,6 +185,34 @@ class Peer {
   std::array<std::uint8_t, 256 * 1024> got_{};
   std::atomic<std::size_t> gotSize_{0};
   std::atomic<int> events_{0};
+  std::atomic<Hold> held_{Hold::No};
+  std::atomic<int> cycles_{0};
+};
+
+// A plain JACK client that counts its periods.
+class PeriodCounter {
+ public:
+  bool open() {
+    jack_status_t status{};
+    client_ = jack_client_open("Counter", JackNoStartServer, &status);
+    if (!client_) return false;
+    jack_set_process_callback(
+        client_,
+        [](jack_nframes_t, void* self) {
+          static_cast<PeriodCounter*>(self)->cycles_.fetch_add(1);
+          return 0;
+        },
+        this);
+    return jack_activate(client_) == 0;
+  }
+  ~PeriodCounter() {
+    if (client_) jack_client_close(client_);
+  }
+  int cycles() const { return cycles_.load(); }
+
+ private:
+  jack_client_t* client_ = nullptr;
+  std::atomic<int> cycles_{0};
 };
 
 // What the service delivers, through the input ring and the assembler as
@@ -167,13 +221,20 @@ struct Received : midi::InputSink, midi::InputAssembler::Receiver {
   midi::InputRing ring{256 * 1024};
   midi::InputAssembler assembler;
   std::vector<Bytes> sysex;
-  std::uint64_t seq = 0;
-  void midiBytes(std::span<const std::uint8_t> bytes) noexcept override { ring.push(seq++, bytes); }
+  std::atomic<std::uint64_t> seq{0};
+  void midiBytes(std::span<const std::uint8_t> bytes) noexcept override { ring.push(seq.fetch_add(1), bytes); }
   void shortMessage(std::uint32_t) override {}
   void sysExMessage(Bytes bytes) override { sysex.push_back(std::move(bytes)); }
   void pull() {
     midi::InputRing::Record r;
     while (ring.pop(ring.published(), r)) assembler.feed(r.bytes, *this);
+  }
+  // Forgets what came in, a message cut short included.
+  void clear() {
+    pull();
+    assembler.~InputAssembler();
+    new (&assembler) midi::InputAssembler();
+    sysex.clear();
   }
 };
 
@@ -210,6 +271,35 @@ class JackServiceTest : public ::testing::Test {
     ASSERT_EQ(service->openInput(i, &received, in), midi::kOk);
     ASSERT_EQ(service->openOutput(o, out), midi::kOk);
   }
+
+  // JACK drops what a client that missed its period would have read, and
+  // tells every client of such a period (an xrun); on a busy machine that
+  // happens. `attempt` sends and says whether all of it arrived as sent;
+  // when it did not and JACK reported an xrun meanwhile, what is still on
+  // its way goes by, `clear` forgets what came, and it is made again.
+  // Without an xrun, what was sent must arrive.
+  template <typename Attempt, typename Clear>
+  bool arrives(Attempt attempt, Clear clear) {
+    for (int i = 1;; ++i) {
+      const std::uint64_t xruns = service->xruns();
+      if (attempt()) return true;
+      if (service->xruns() == xruns || i == kAttempts) return false;
+      std::printf("xruns during attempt %d: made again\n", i);
+      quiet();
+      clear();
+    }
+  }
+  // Waits until nothing has arrived on either side for 20 periods.
+  void quiet() {
+    for (;;) {
+      const std::size_t size = peer.received().size();
+      const std::uint64_t seq = received.seq.load();
+      const int from = peer.cycles();
+      if (!waitFor([&] { return peer.cycles() >= from + 20; })) return;
+      if (peer.received().size() == size && received.seq.load() == seq) return;
+    }
+  }
+  static constexpr int kAttempts = 4;
 
   Server server;
   Peer peer;
@@ -260,16 +350,26 @@ TEST_F(JackServiceTest, ReceivesSysExWholeSplitAndLong) {
     events.emplace_back(longer.begin() + static_cast<long>(at),
                         longer.begin() + static_cast<long>(std::min(at + 1000, longer.size())));
   }
-  peer.send(events);
-  ASSERT_TRUE(waitFor([&] {
+  Bytes joined;
+  auto complete = [&] {
     received.pull();
     return received.sysex.size() >= 5;
-  }));
+  };
+  ASSERT_TRUE(arrives(
+      [&] {
+        peer.send(events);
+        if (!waitFor(complete)) return false;
+        joined.clear();
+        for (std::size_t k = 2; k < received.sysex.size(); ++k) {
+          joined.insert(joined.end(), received.sysex[k].begin(), received.sysex[k].end());
+        }
+        return received.sysex.size() == 5 && received.sysex[0] == whole && received.sysex[1] == split &&
+               joined == longer;
+      },
+      [&] { received.clear(); }));
   ASSERT_EQ(received.sysex.size(), 5u);
   EXPECT_EQ(received.sysex[0], whole);
   EXPECT_EQ(received.sysex[1], split);
-  Bytes joined;
-  for (std::size_t k = 2; k < 5; ++k) joined.insert(joined.end(), received.sysex[k].begin(), received.sysex[k].end());
   EXPECT_EQ(received.sysex[2].size(), 8192u);
   EXPECT_EQ(joined, longer);
 }
@@ -280,19 +380,27 @@ TEST_F(JackServiceTest, SendsSysExWholeAndLongInOrder) {
   midi::Handle in = 0, out = 0;
   connect(in, out);
   const Bytes whole = sysEx(16);
-  ASSERT_EQ(service->sendLong(out, whole), midi::kOk);
-  ASSERT_TRUE(waitFor([&] { return peer.received().size() == whole.size(); }));
-  EXPECT_EQ(peer.received(), whole);
-  EXPECT_EQ(peer.events(), 1);
-
   // Longer than 8192 bytes and than the port's buffer (32 KiB on jackd2).
   const Bytes longer = sysEx(std::max<std::size_t>(20000, peer.bufferSize() + 5000));
-  ASSERT_EQ(service->sendLong(out, longer), midi::kOk);
-  ASSERT_EQ(service->sendShort(out, 0x0A07B0), midi::kOk);
   Bytes expected = whole;
   expected.insert(expected.end(), longer.begin(), longer.end());
   expected.insert(expected.end(), {0xB0, 0x07, 0x0A});
-  ASSERT_TRUE(waitFor([&] { return peer.received().size() >= expected.size(); }));
+  Bytes first;
+  int firstEvents = 0;
+  ASSERT_TRUE(arrives(
+      [&] {
+        EXPECT_EQ(service->sendLong(out, whole), midi::kOk);
+        if (!waitFor([&] { return peer.received().size() >= whole.size(); })) return false;
+        first = peer.received();
+        firstEvents = peer.events();
+        EXPECT_EQ(service->sendLong(out, longer), midi::kOk);
+        EXPECT_EQ(service->sendShort(out, 0x0A07B0), midi::kOk);
+        if (!waitFor([&] { return peer.received().size() >= expected.size(); })) return false;
+        return first == whole && firstEvents == 1 && peer.received() == expected;
+      },
+      [&] { peer.clear(); }));
+  EXPECT_EQ(first, whole);
+  EXPECT_EQ(firstEvents, 1);
   EXPECT_EQ(peer.received(), expected);
   EXPECT_GT(peer.events(), 3);
 }
@@ -318,6 +426,40 @@ TEST_F(JackServiceTest, TheServersEndIsReportedAndSendsFailWithASentence) {
   EXPECT_EQ(service->closeInput(in), midi::kOk);
   EXPECT_EQ(service->closeOutput(out), midi::kOk);
   service->setPortsChangedNotifier({});
+}
+
+// A message sent as soon as the output is open, while the server cannot
+// yet run the graph with the new connection (a client is late, as on a
+// busy machine), waits for the connection and arrives. The late peer makes
+// xruns: when the message was lost all the same, the output is opened anew
+// and the whole made again.
+TEST_F(JackServiceTest, OutputWaitsUntilTheGraphHoldsItsConnection) {
+  PeriodCounter clock;
+  ASSERT_TRUE(clock.open());
+  // No input from the peer: the editor's client must not wait for it.
+  midi::Handle out = 0;
+  const int o = indexOf(service->outputPorts(), "JACK: Peer:in");
+  ASSERT_GE(o, 0);
+  const Bytes m = sysEx(16);
+  EXPECT_TRUE(arrives(
+      [&] {
+        peer.hold();
+        if (!waitFor([&] { return peer.holding(); })) return false;
+        EXPECT_EQ(service->openOutput(o, out), midi::kOk);
+        EXPECT_EQ(service->sendLong(out, m), midi::kOk);
+        // Periods go by without the new graph: the server waits for the
+        // late client before it takes a changed graph into use.
+        const int from = clock.cycles();
+        const bool waited = waitFor([&] { return clock.cycles() >= from + 10; });
+        peer.release();
+        return waited && waitFor([&] { return peer.received().size() >= m.size(); }) && peer.received() == m;
+      },
+      [&] {
+        EXPECT_EQ(service->closeOutput(out), midi::kOk);
+        peer.clear();
+      }))
+      << "the message was lost";
+  EXPECT_EQ(peer.received(), m);
 }
 
 }  // namespace
