@@ -127,6 +127,9 @@ class Listener {
     port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (!port_) return false;
     jack_set_process_callback(client_, &Listener::process, this);
+    // Every client hears of a late cycle: the count over the edits, which
+    // is what a PipeWire server tells (its log does not name the client).
+    jack_set_xrun_callback(client_, &Listener::xrun, this);
     return jack_activate(client_) == 0;
   }
   void close() {
@@ -168,8 +171,13 @@ class Listener {
 
   std::atomic<std::uint64_t> arrivals{0};
   std::atomic<jack_time_t> lastArrival{0};
+  std::atomic<std::uint64_t> xruns{0};
 
  private:
+  static int xrun(void* arg) {
+    static_cast<Listener*>(arg)->xruns.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  }
   static int process(jack_nframes_t frames, void* arg) {
     auto* self = static_cast<Listener*>(arg);
     void* buffer = jack_port_get_buffer(self->port_, frames);
@@ -318,6 +326,8 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
   }
+  // Closed before the CPU is taken: its thread would count as the editor's.
+  std::printf("listener_xruns %llu\n", static_cast<unsigned long long>(listener.xruns.load()));
   listener.close();
   if (latencies.empty()) {
     std::fprintf(stderr, "no edit reached the device\n");
