@@ -138,6 +138,7 @@ void MainWindow::buildPages() {
 
   buildMidiSettings(page(kPageMidiSettings));
   infoText = buildInfoPage(page(kPageInfo), kClientWidth - 6, kPageControlHeight - 30);
+  orderPageTabs(*pageTabs);
 }
 
 void MainWindow::buildStrip() {
@@ -213,22 +214,24 @@ QString MainWindow::applicationTitle() { return app::applicationTitle(); }
 void MainWindow::send(const protocol::ParamChangeRecord& change) {
   lastValueByte_ = change.value;
   const bool heldBack = sysexin_->isRunning() || remoteState_.SuppressSend;
+  const auto before = undo_ ? undo_->known(change.module, change.offset) : std::nullopt;
   // Every change a handler makes, sent or not, so undo knows the value each
   // address had before the user's next edit.
   if (undo_) undo_->noteChange(change, !heldBack);
-  if (!heldBack) deliver(change);
+  if (!heldBack) deliver(change, before);
 }
 
 bool MainWindow::sendUserEdit(const protocol::ParamChangeRecord& change) {
   lastValueByte_ = change.value;
+  const auto before = undo_ ? undo_->known(change.module, change.offset) : std::nullopt;
   if (undo_) undo_->noteChange(change, true);
-  return deliver(change);
+  return deliver(change, before);
 }
 
-bool MainWindow::deliver(const protocol::ParamChangeRecord& change) {
+bool MainWindow::deliver(const protocol::ParamChangeRecord& change, const std::optional<protocol::ValueBytes>& before) {
   settingFiles_->noteSent(change);
   if (outgoing_->sendToChecked(protocol::paramChangeText(remoteState_.DeviceId, change)) > 0) return true;
-  settingFiles_->noteUnsent(change);
+  settingFiles_->noteUnsent(change, before);
   return false;
 }
 

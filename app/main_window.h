@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,8 +229,9 @@ class MainWindow final : public QMainWindow, public pages::EditorHost {
   // Builds the units that do the traffic once the pages and lists stand.
   void buildUnits(midi::MidiService& service);
   // Sends a change the user made to every ticked output; the current
-  // setting takes it, and keeps it as not sent when no port took it.
-  bool deliver(const protocol::ParamChangeRecord& change);
+  // setting takes it, and keeps it as not sent (with the value `before`
+  // it, which the device keeps) when no port took it.
+  bool deliver(const protocol::ParamChangeRecord& change, const std::optional<protocol::ValueBytes>& before);
   template <typename Unit>
   Unit& pageUnit(Page index) const;
 

@@ -1,6 +1,7 @@
 #include "app/midi_settings_page.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,6 +14,27 @@
 #include "state/pictures.h"
 
 namespace app {
+namespace {
+
+// QUORVANE_TRAFFIC_LOG=FILE: every line the traffic log takes is also
+// appended to FILE at once, whether or not "Logging Midi Codes" is ticked,
+// so that a test driving the editor from outside sees what went to the
+// device and what came back.
+QFile* trafficFile() {
+  static QFile* file = [] {
+    const QString path = qEnvironmentVariable("QUORVANE_TRAFFIC_LOG");
+    if (path.isEmpty()) return static_cast<QFile*>(nullptr);
+    auto* f = new QFile(path);
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+      delete f;
+      return static_cast<QFile*>(nullptr);
+    }
+    return f;
+  }();
+  return file;
+}
+
+}  // namespace
 
 MidiSettingsPage::MidiSettingsPage(QWidget* p) {
   addLabel(p, "LabelIn", "MIDI In", {16, 8, 200, 16});
@@ -55,9 +77,10 @@ MidiSettingsPage::MidiSettingsPage(QWidget* p) {
   dumpCompareText->setReadOnly(true);
   dumpCompareText->hide();
 
-  // Outside the visible area, bound to nothing.
+  // Outside the visible area, bound to nothing; Tab passes over it too.
   btnSendSysEx = named(new QPushButton("Send", p), "btnSendSysEx");
   btnSendSysEx->setGeometry(-200, -200, 75, 25);
+  btnSendSysEx->setFocusPolicy(Qt::NoFocus);
 
   hiddenKnob = named(new state::PictureBox(p), "MyImage1");
   hiddenKnob->setGeometry(700, 8, 14, 15);
@@ -72,18 +95,30 @@ MidiSettingsPage::MidiSettingsPage(QWidget* p) {
 
 bool MidiSettingsPage::logging() const { return loggingBox->isChecked(); }
 
+namespace {
+
+bool logWanted(const MidiSettingsPage& page) { return page.logging() || trafficFile(); }
+
+void writeLine(const MidiSettingsPage& page, const QString& line) {
+  if (page.logging()) page.memLog->insertLine(line);
+  if (QFile* file = trafficFile()) file->write((line + '\n').toUtf8());
+}
+
+}  // namespace
+
 void MidiSettingsPage::logOutgoing(const QString& port, const std::string& hexText) {
-  if (logging()) memLog->insertLine(" --> " + port + " " + QString::fromStdString(hexText));
+  if (logWanted(*this)) writeLine(*this, " --> " + port + " " + QString::fromStdString(hexText));
 }
 
 void MidiSettingsPage::logIncoming(std::span<const std::uint8_t> message) {
-  if (!logging()) return;
-  memLog->insertLine(
-      QString("<Bytes>{ %1 }<SysEx>{%2}").arg(message.size()).arg(QString::fromStdString(midi::StreamToHex(message))));
+  if (!logWanted(*this)) return;
+  writeLine(*this, QString("<Bytes>{ %1 }<SysEx>{%2}")
+                       .arg(message.size())
+                       .arg(QString::fromStdString(midi::StreamToHex(message))));
 }
 
 void MidiSettingsPage::logShort(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  if (logging()) memLog->insertLine(QString::asprintf("Type %.2X  %.2X, %.2X", status, data1, data2));
+  if (logWanted(*this)) writeLine(*this, QString::asprintf("Type %.2X  %.2X, %.2X", status, data1, data2));
 }
 
 }  // namespace app

@@ -28,7 +28,8 @@ class MidiSettingsPage {
  public:
   explicit MidiSettingsPage(QWidget* page);
 
-  // ---- The traffic log, written only while "Logging Midi Codes" is ticked.
+  // ---- The traffic log, written only while "Logging Midi Codes" is ticked
+  // (and to the file QUORVANE_TRAFFIC_LOG names, if set, always).
   bool logging() const;
   void logOutgoing(const QString& port, const std::string& hexText);
   void logIncoming(std::span<const std::uint8_t> message);

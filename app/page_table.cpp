@@ -15,6 +15,7 @@
 #include "pages/peq_page.h"
 #include "pages/rta_page.h"
 #include "pages/screendump_page.h"
+#include "pages/tab_order.h"
 
 namespace app {
 namespace {
@@ -48,6 +49,12 @@ const PageSpec kPages[kPageCount] = {
     {"TabSheet2", "TabSheet2", false, true, nullptr},
     {"TabSheet3", "links", true, true, &make<pages::LinksPage>},
 };
+
+void orderPageTabs(const QTabWidget& tabs) {
+  for (int i = 0; i < tabs.count(); ++i) {
+    if (i != kPageGeq) pages::orderTabsByLayout(tabs.widget(i));
+  }
+}
 
 // The window's pages and their units, by page index.
 QWidget* MainWindow::page(Page index) const { return pageTabs->widget(index); }

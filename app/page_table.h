@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QTabWidget;
 class QWidget;
 
 namespace pages {
@@ -50,5 +51,9 @@ struct PageSpec {
 };
 
 extern const PageSpec kPages[kPageCount];
+
+// Chains the Tab order of every page as it is laid out, left to right and
+// top to bottom; the graphic EQ page chains its faders row by row itself.
+void orderPageTabs(const QTabWidget& tabs);
 
 }  // namespace app

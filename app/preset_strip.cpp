@@ -17,13 +17,15 @@ namespace {
 
 constexpr std::uint8_t kProgramChange = 0xC0;
 
-// Keeps a preset box from recalling anything but an item the user chooses:
-// Return or Enter in its text (which an editable box would add as an item
-// and activate) does nothing, and the wheel turns through the items only
-// while the box has the keyboard focus.
+// Keeps a preset box from recalling anything but an item the user chooses
+// from its open list (a click, or Return on the line reached there). On the
+// closed box, Return or Enter in its text (which an editable box would add
+// as an item and activate) does nothing, nor do the keys and the wheel that
+// would step through the items, recalling each in turn; Alt+Down, F4 and
+// Space still open the list.
 class ChoiceOnly final : public QObject {
  public:
-  explicit ChoiceOnly(QComboBox* combo) : QObject(combo), combo_(combo) {
+  explicit ChoiceOnly(QComboBox* combo) : QObject(combo) {
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setFocusPolicy(Qt::StrongFocus);  // the wheel does not take the focus
     combo->installEventFilter(this);
@@ -33,18 +35,28 @@ class ChoiceOnly final : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      return key == Qt::Key_Return || key == Qt::Key_Enter;
+      const auto* key = static_cast<QKeyEvent*>(event);
+      switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+          return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+          return !(key->modifiers() & Qt::AltModifier);
+        default:
+          return false;
+      }
     }
-    if (event->type() == QEvent::Wheel && !combo_->hasFocus()) {
+    if (event->type() == QEvent::Wheel) {
       event->ignore();
       return true;
     }
     return false;
   }
-
- private:
-  QComboBox* combo_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 
 #include "app/device_follower.h"
 #include "app/main_window.h"
+#include "app/undo_history.h"
 #include "pages/geq_page.h"
 #include "pages/memory_page.h"
 #include "protocol/decoders.h"
@@ -66,20 +68,35 @@ void SettingFiles::takeDump(std::span<const std::uint8_t> message) {
   const bool had = hasSetting();
   setting_.assign(message.begin(), message.end());
   // A setting file, or a dump the device sends, replaces the setting whole,
-  // edits not sent included: the pages now show the dump.
-  if (!unsent_.empty()) {
-    unsent_.clear();
-    emit unsentChanged(0);
-  }
+  // edits not sent included: the pages now show the dump, and the controls
+  // of the parameters it does not carry show what the device has.
+  dropUnsent();
   if (!had) emit settingAvailable(true);
 }
 
-void SettingFiles::noteUnsent(const protocol::ParamChangeRecord& change) {
-  const auto same = std::find_if(unsent_.begin(), unsent_.end(), [&](const protocol::ParamChangeRecord& c) {
-    return c.module == change.module && c.offset == change.offset;
+void SettingFiles::dropUnsent() {
+  if (unsent_.empty()) return;
+  const std::vector<Unsent> dropped = std::exchange(unsent_, {});
+  for (const Unsent& u : dropped) {
+    const auto ref = protocol::findParameter(u.change.module, u.change.offset);
+    if (ref && !ref->dumpOffset() && u.deviceValue) {
+      form_.undoHistory().showDeviceValue(u.change.module, u.change.offset, *u.deviceValue);
+    }
+  }
+  emit unsentChanged(0);
+}
+
+void SettingFiles::noteUnsent(const protocol::ParamChangeRecord& change,
+                              std::optional<protocol::ValueBytes> deviceValue) {
+  const auto same = std::find_if(unsent_.begin(), unsent_.end(), [&](const Unsent& u) {
+    return u.change.module == change.module && u.change.offset == change.offset;
   });
-  if (same != unsent_.end()) unsent_.erase(same);
-  unsent_.push_back(change);
+  // An address edited again keeps what the device had before the first edit.
+  if (same != unsent_.end()) {
+    deviceValue = same->deviceValue;
+    unsent_.erase(same);
+  }
+  unsent_.push_back({change, deviceValue});
   emit unsentChanged(unsent());
 }
 
@@ -127,8 +144,14 @@ bool SettingFiles::sendSettingToDevice() {
       if (const auto v = valueAt(setting_, ref)) values.push_back({ref, *v});
     }
   }
+  // The edits not sent of parameters the dump does not carry go too.
+  std::vector<protocol::ParamChangeRecord> outside;
+  for (const Unsent& u : unsent_) {
+    const auto ref = protocol::findParameter(u.change.module, u.change.offset);
+    if (ref && !ref->dumpOffset()) outside.push_back(u.change);
+  }
   if (values.empty()) return false;
-  const int total = static_cast<int>(values.size());
+  const int total = static_cast<int>(values.size() + outside.size());
   std::unique_ptr<QProgressDialog> dialog;
   if (!dialogs_.progress) {
     dialog = std::make_unique<QProgressDialog>("Sending the setting to the device…", "Cancel", 0, total, &form_);
@@ -145,15 +168,20 @@ bool SettingFiles::sendSettingToDevice() {
   int reached = 0;
   for (int k = 0; k < total; ++k) {
     if (!proceed(k)) return false;
-    const SentValue& s = values[static_cast<std::size_t>(k)];
-    const protocol::ValueBytes bytes = protocol::encode(*s.ref.entry, s.value);
+    protocol::ParamChangeRecord change;
+    if (k < static_cast<int>(values.size())) {
+      const SentValue& s = values[static_cast<std::size_t>(k)];
+      const protocol::ValueBytes bytes = protocol::encode(*s.ref.entry, s.value);
+      change = {.module = s.ref.module(),
+                .offset = s.ref.offset(),
+                .length = bytes.length,
+                .value = bytes.first(),
+                .value2 = bytes.length == 2 ? bytes.second() : std::uint8_t{0}};
+    } else {
+      change = outside[static_cast<std::size_t>(k) - values.size()];
+    }
     // The side byte as the editor's own edits carry it now.
-    const protocol::ParamChangeRecord change{.module = s.ref.module(),
-                                             .side = form_.side(),
-                                             .offset = s.ref.offset(),
-                                             .length = bytes.length,
-                                             .value = bytes.first(),
-                                             .value2 = bytes.length == 2 ? bytes.second() : std::uint8_t{0}};
+    change.side = form_.side();
     reached += form_.outgoing().sendToChecked(protocol::paramChangeText(form_.RemoteState().DeviceId, change)) > 0;
   }
   proceed(total);

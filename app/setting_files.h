@@ -7,6 +7,7 @@
 // replaceable so tests can run without them.
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -52,9 +53,11 @@ class SettingFiles final : public QObject {
   // An outgoing parameter change: written into the current setting.
   void noteSent(const protocol::ParamChangeRecord& change);
   // An edit that reached no output port: written into the current setting
-  // like a sent one (noteSent), and kept there through the device's next
-  // dump, until Send Setting to Device sends the setting.
-  void noteUnsent(const protocol::ParamChangeRecord& change);
+  // like a sent one (noteSent) until Send Setting to Device sends it or a
+  // dump replaces the setting. `deviceValue` is the value the address had
+  // before the edit (what the device still has), when known: a dump does not
+  // carry every parameter, and those it does not carry go back to it.
+  void noteUnsent(const protocol::ParamChangeRecord& change, std::optional<protocol::ValueBytes> deviceValue);
   int unsent() const { return static_cast<int>(unsent_.size()); }
   // A change the device reported (a panel edit): written into the current
   // setting where the editor's controls follow it.
@@ -98,8 +101,16 @@ class SettingFiles final : public QObject {
   };
 
   midi::Bytes setting_;
-  // Edits that reached no device, in the order made, one per address.
-  std::vector<protocol::ParamChangeRecord> unsent_;
+  // Edits that reached no device, in the order made, one per address, with
+  // the value the device has there when known.
+  struct Unsent {
+    protocol::ParamChangeRecord change;
+    std::optional<protocol::ValueBytes> deviceValue;
+  };
+  std::vector<Unsent> unsent_;
+  // Sets the controls of the unsent edits outside the dump back to what
+  // the device has, and forgets the unsent edits.
+  void dropUnsent();
   bool opening_ = false;  // a setting file is being loaded
   // What Send Setting to Device sent, until the device's dump comes back.
   std::vector<SentValue> sent_;

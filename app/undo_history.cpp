@@ -150,6 +150,15 @@ std::optional<protocol::ValueBytes> UndoHistory::known(std::uint8_t module, std:
   return it->second;
 }
 
+void UndoHistory::showDeviceValue(std::uint8_t module, std::uint8_t offset, const protocol::ValueBytes& bytes) {
+  std::uint8_t& suppress = host_.RemoteState().SuppressSend;
+  const std::uint8_t before = suppress;
+  suppress = 1;
+  applyToControl(module, offset, bytes);
+  suppress = before;
+  values_[{module, offset}] = bytes;
+}
+
 void UndoHistory::noteChange(const protocol::ParamChangeRecord& change, bool sent) {
   const Key key{change.module, change.offset};
   const protocol::ValueBytes now = bytesOf(change);

@@ -92,6 +92,9 @@ class UndoHistory final : public QObject {
   void noteChange(const protocol::ParamChangeRecord& change, bool sent);
   // The last value known for an address.
   std::optional<protocol::ValueBytes> known(std::uint8_t module, std::uint8_t offset) const;
+  // Sets the control of an address back to a value the device has, sending
+  // nothing, and takes it as the address's value.
+  void showDeviceValue(std::uint8_t module, std::uint8_t offset, const protocol::ValueBytes& bytes);
 
   // Ends the step being gathered (the event loop does this by itself).
   void closeStep();

@@ -1,5 +1,7 @@
 #include "pages/deq_page.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -42,8 +44,11 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
   // The slider edits band SelectedDeqBand; it carries the block's address.
   Deq_gain = context.bound(addSlider(page, "Deq_gain", {100, 5, 473, 41}, 60, 6, 28), "deq.band.gain");
   ControlRegistry::describe(Deq_gain, [] { return QString("Dynamic EQ band gain"); }, [this] { return bandGainText->text(); });
-  Deq_gain->setSingleStep(6);
+  // A key moves the gain by one step (0.5 dB), Page Up/Down by six (3 dB,
+  // a tick); each move sends as a drag step does.
+  Deq_gain->setSingleStep(1);
   Deq_gain->setPageStep(6);
+  Deq_gain->setFocusPolicy(Qt::StrongFocus);
   bandGainText = addText(page, "StaticText7", "-0.0 dBu", {570, 15, 56, 17}, Qt::AlignRight | Qt::AlignVCenter);
   DEQ_Threshold = addSlider(page, "DEQ_Treshold", {100, 45, 473, 41}, 60, 6);
   DEQ_Attack = addSlider(page, "DEQ_Attack", {100, 85, 473, 41}, 200, 20);
@@ -69,6 +74,13 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
   DEQGrid = addTextGrid(page, "DEQGrid", kGridRows, kGridColumns, {0, 353, 786, 121}, 80, true);
   // A click only moves the highlight: the slider keeps editing SelectedDeqBand.
   connect(Deq_gain, &QSlider::valueChanged, this, [this] { Deq_gainChange(); });
+  // A band gain the device reports goes into the band's record and row; the
+  // slider follows when it is the band it edits. A dump's records are
+  // applied whole once it is read (applyDump).
+  context.registry.setHandler(protocol::Received::DeqBandGain,
+                              [this](const protocol::ParamRef& ref, int position) { applyGain(ref.index, position); });
+  context.registry.setHandler(protocol::Received::DeqBandGain, [](const protocol::ParamRef&, int) {},
+                              ControlRegistry::Origin::Dump);
 
   // As the window first shows the page: headers and row labels.
   DEQGrid->setCurrentCell(1, 1);
@@ -122,6 +134,13 @@ void DeqPage::applyDump(const protocol::FullDump& dump) {
     band.bndwdth = static_cast<std::uint8_t>(r.bndwdth);
     updateDEQrow(static_cast<int>(b), static_cast<int>(b) == bands_.SelectedDeqBand);
   }
+}
+
+void DeqPage::applyGain(int b, int position) {
+  state::DeqBand* band = bands_.deqBand(b);
+  if (!band) return;
+  band->mgain = static_cast<std::uint8_t>(std::clamp(60 - position, 0, 60));
+  updateDEQrow(b, b == bands_.SelectedDeqBand);
 }
 
 void DeqPage::Deq_gainChange() {

@@ -25,6 +25,9 @@ class DeqPage final : public QObject, public EditorPage {
   // slider goes to the band's gain. Indexes outside 0..5 are left alone.
   void updateDEQrow(int b, bool moveSlider);
   void Deq_gainChange();
+  // A gain the device reported for band b (0..5) as the slider's position:
+  // into the band's record and row, and the slider when it edits band b.
+  void applyGain(int b, int position);
   // The dynamic EQ part of a full dump: the selected band and the six records.
   void applyDump(const protocol::FullDump& dump);
 

@@ -106,6 +106,8 @@ QTableWidget* addTextGrid(QWidget* parent, const char* name, int rows, int colum
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab leaves the grid for the next control; the arrow keys move within it.
+  grid->setTabKeyNavigation(false);
   const QPalette palette = parent->palette();
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {

@@ -34,7 +34,11 @@ IoPage::IoPage(QWidget* page, PageContext& context) : context_(context) {
   gain->setObjectName("gain");
   gain->setGeometry(100, 64, 220, 18);
   gain->setRange(0, 60);
-  gain->setPageStep(1);
+  // Keys and the wheel step it as a slider: one step (0.5 dB) a key or
+  // notch, Up and Right raising the gain, Page Up/Down six steps (3 dB).
+  gain->setPageStep(6);
+  gain->setInvertedControls(false);
+  gain->setFocusPolicy(Qt::StrongFocus);
   gain->setValue(30);
   gainText = addText(gainPanel, "StaticText64", "-60 dB", {330, 64, 80, 18});
 

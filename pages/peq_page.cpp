@@ -408,13 +408,10 @@ void PeqPage::bandGridClick() {
   selectedBandText->setText(QString::number(n));
   refreshCurves();
   if (n < 1 || n > kBands) return;
-  if (!cell(2, n).isEmpty()) {
-    showSelectedBandChoices();
-    return;
-  }
-  // An empty row is a band that is off: set it off on the edited sides.
-  Peqmode->setItemIndex(0);
-  PeqmodeClick();
+  // Selecting only shows the band: the selectors follow it ("Off" for an
+  // empty row) and nothing is sent. In Stereo the other side's band may
+  // differ, and an edit sent now would overwrite it.
+  showSelectedBandChoices();
 }
 
 void PeqPage::showSelectedBandChoices() {
@@ -530,6 +527,7 @@ void PeqPage::peqbandwidthClick() {
       sendField(side, BwIndex, n, b);
     }
     setCell(3, n, labelOrCode(state::bandwidthLabel(b), b));
+    setCell(9, n, QString::number(b));  // the code column says the same
     refreshCurves();
   }
   spanHighEdge->move(spanLowEdge->x() + span, spanHighEdge->y());
@@ -592,6 +590,10 @@ int PeqPage::showPointed(int n, int m) {
   setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
   setCell(2, n, pointerFrequencyText->text());
   setCell(4, n, pointerGainText->text());
+  return chosenBandwidth(n, m);
+}
+
+int PeqPage::chosenBandwidth(int n, int m) const {
   const int item = peqbandwidth_->ItemIndex();
   // No item chosen: the band has a bandwidth the list does not offer, and keeps it.
   if (item < 0) return bands_.side(state::shownSide(context_.channelMode.shownSide())).band(n)->BwIndex;
@@ -642,6 +644,8 @@ void PeqPage::storeAndSend(int n, const ScalePoint& p, int m, int b) {
     sendField(side, GainIndex, n, band.GainIndex);
     sendField(side, BwIndex, n, b);
   }
+  // The row's bandwidth label says what was stored and sent.
+  setCell(3, n, labelOrCode(state::bandwidthLabel(b), b));
   refreshCurves();
 }
 
@@ -652,7 +656,7 @@ void PeqPage::commitBand(int n, int m, int f, int g) {
   p.inRows = true;
   p.g = std::clamp(g, 0, 60);
   p.G = state::peqGainDb(m, p.g).value_or(0.0f);
-  const int b = m == 1 ? peqbandwidth_->ItemIndex() + 5 : peqbandwidth_->ItemIndex();
+  const int b = chosenBandwidth(n, m);
   setCell(1, n, text(state::PeqModeLabels[static_cast<std::size_t>(m)]));
   setCell(2, n, frequencyReadout(p.F));
   setCell(4, n, gainReadout(p.G));

@@ -112,6 +112,9 @@ class PeqPage final : public QObject, public EditorPage {
   // The pointed band's row: type, frequency and gain texts; returns the
   // bandwidth code the selector stands for.
   int showPointed(int n, int modeItem);
+  // The bandwidth code the selector stands for under type item m; with no
+  // item chosen (a bandwidth the list does not offer), band n's own.
+  int chosenBandwidth(int n, int modeItem) const;
   // The pointed frequency, gain and type into a band record.
   static void storePointed(state::PeqBand& band, const ScalePoint& p, int modeItem);
   // The band's codes in the row's last columns.

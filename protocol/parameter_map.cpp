@@ -28,7 +28,7 @@ constexpr std::array kMap{
     ParamEntry{1, 83, 10, 1, "peq.left.type", E::PeqType, true, 86, 5, R::PeqField},
     ParamEntry{1, 93, 10, 1, "peq.right.type", E::PeqType, true, 136, 5, R::PeqField},
     // Module 2: dynamic EQ band gains (the slider edits the selected band).
-    ParamEntry{2, 3, 6, 1, "deq.band.gain", E::InvertedPosition, true, 189, 11, R::Ignored},
+    ParamEntry{2, 3, 6, 1, "deq.band.gain", E::InvertedPosition, true, 189, 11, R::DeqBandGain},
     // Module 5: input/output, utility and delay; the dump holds offset o at 309 + o.
     ParamEntry{5, 1, 1, 1, "io.input", E::ItemIndex, true, 310, 0, R::ItemIndex},
     ParamEntry{5, 2, 1, 1, "io.digitalOutput", E::ItemIndex, true, 311, 0, R::ItemIndex},

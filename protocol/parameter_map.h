@@ -43,6 +43,7 @@ enum class Received : std::uint8_t {
   GeqBand,           // change(), while "System Exclusive > Recieve" is on
   GeqGain,           // onGainDrag(), likewise
   PeqField,          // store into the band record, refresh its row
+  DeqBandGain,       // store into the dynamic EQ band record, refresh its row (and the slider for the selected band)
   ItemIndex,         // item index := the decoded value (v, v - 1 for page selectors)
   Position,          // position := the decoded value (v, a pair, or 60 - v)
   Checked,           // checked := flag

@@ -14,8 +14,9 @@ editor_packages=(
 )
 # The tests and benchmarks: GoogleTest, Google Benchmark, the JACK server of
 # the end-to-end tests, ccache, which lets a rebuild reuse compilations, and
-# the virtual X server with xprop of the window title test.
-test_packages=(ccache libgtest-dev libbenchmark-dev jackd2 xvfb x11-utils)
+# the virtual X server with xprop of the window title test and xdotool of
+# the new user's test.
+test_packages=(ccache libgtest-dev libbenchmark-dev jackd2 xvfb x11-utils xdotool)
 # PipeWire and its JACK library: the end-to-end test runs against it too.
 test_packages+=(pipewire pipewire-jack)
 # Making and checking the Debian package (dpkg-shlibdeps, lintian, the

@@ -310,6 +310,10 @@ class World {
                                       [this](const QString& text) { report_ = text; }});
     form_->menu().filterFiles->setDialogs({[this] { return filterPath_; }, [](const QString&) { return QString(); },
                                            [](app::FilterImportDialog& dialog) { dialog.apply(); }});
+    // Until the mode first really changes or the device reports it, the
+    // window keeps its start state, "show" enabled in Stereo.
+    QObject::connect(&form_->channelMode(), &state::ChannelMode::modeChanged, [this] { modeSettled_ = true; });
+    QObject::connect(&form_->channelMode(), &state::ChannelMode::modeReported, [this] { modeSettled_ = true; });
     form_->show();
     form_->activateWindow();
     if (!QTest::qWaitForWindowActive(form_.get())) errors_ << "the window never became active";
@@ -420,6 +424,7 @@ class World {
   QString openPath_, savePath_, filterPath_;
   QString report_;
   int recallsExpected_ = 0;
+  bool modeSettled_ = false;
   // A failure seen while a step ran, reported with the next check.
   std::optional<std::pair<std::string, std::string>> pending_;
 
@@ -628,9 +633,11 @@ void World::performStep(const Step& s) {
   } else if (k == "importFilters") {
     std::mt19937 rng(static_cast<unsigned>(s.a));
     std::string text = "Filter Settings file\n\nRoom EQ V5.20\nNotes:\nEqualiser: Generic\n";
+    bool allFlat = true;  // bells of 0 dB change nothing: a file of only those is refused
     for (int n = 1; n <= std::clamp(s.b, 1, 4); ++n) {
       const int hz = 30 + int(rng() % 15000);
       const double gain = (int(rng() % 241) - 120) / 10.0;
+      allFlat = allFlat && gain == 0.0;
       const double q = 0.5 + (rng() % 80) / 10.0;
       char line[160];
       std::snprintf(line, sizeof line, "Filter %2d: ON  PK       Fc   %d Hz  Gain  %.1f dB  Q  %.2f\n", n, hz, gain, q);
@@ -638,7 +645,15 @@ void World::performStep(const Step& s) {
     }
     filterPath_ = dir_.filePath("filters.txt");
     writeFile(filterPath_, Bytes(text.begin(), text.end()));
-    if (form_->menu().importFilters->isEnabled()) form_->menu().importFilters->trigger();
+    if (form_->menu().importFilters->isEnabled()) {
+      const Bytes before = form_->settingFiles().currentSetting();
+      form_->menu().importFilters->trigger();
+      // Refused with the problem named, and nothing changes.
+      if (allFlat && errors_.size() == 1 && errors_.front().contains("was not imported") &&
+          form_->settingFiles().currentSetting() == before) {
+        errors_.clear();
+      }
+    }
   } else if (k == "loadPreset") {
     recallChosen = form_->loadPresetBox->isEnabled() && form_->loadPresetBox->count() > 0;
     choosePreset(form_->loadPresetBox, s.a);
@@ -736,10 +751,11 @@ std::vector<Finding> World::check(const Step& last, const std::string& only) {
     recallsExpected_ = dev_->recalls();
     fail("a preset recalled only by the user's choice", "a Program Change reached the device");
   }
-  // "show" is usable exactly in Dual Mono, and the selectors say the mode.
+  // "show" is usable exactly in Dual Mono (and in the start state, before
+  // any mode was set or reported), and the selectors say the mode.
   {
     const bool dual = form_->channelMode().mode() == state::ChannelMode::DualMono;
-    if (form_->sideShown->isEnabled() != dual) {
+    if (form_->sideShown->isEnabled() != (dual || !modeSettled_)) {
       fail("\"show\" enabled exactly in Dual Mono", dual ? "Dual Mono, show disabled" : "Stereo, show enabled");
     }
     if (form_->ioPage().Mode->ItemIndex() != form_->channelMode().mode()) {

@@ -30,24 +30,6 @@ namespace {
 // mended.
 // (Each entry holds back every check whose name starts with it.)
 const std::set<std::string> kKnownBeingMended = {
-    // Edits made while the device was gone: the status bar says so, but
-    // edits of parameters outside the dump stay on the screen after the
-    // device is read again.
-    "the window says when the device may differ (the device gone)",
-    "the screen shows the device after replug",
-    // "show" is enabled at start-up in Stereo, before the device's mode
-    // message disables it.
-    "\"show\" enabled exactly in Dual Mono",
-    // Selecting a PEQ band row after the device changed a band and the
-    // other side was shown still sends to the device
-    // (panelEdit 134 6422 0 / show 1 0 0 / peqRow 10 0 0).
-    "the device's setting stays as it is after peqRow",
-    // Arrow keys on a focused preset box step and recall presets, as a
-    // combo box does; whether a recall should need Return is undecided.
-    "the preset boxes act only on a choice",
-    "the device's setting stays as it is after preset",
-    "the setting follows the device after preset",
-    "a preset recalled only by the user's choice",
 };
 
 // Checks that fail on faults this test found beyond those; reported, not
@@ -57,15 +39,6 @@ const std::set<std::string> kFoundNotMended = {
     // sent, nor that a preset only shown is not the one loaded.
     "the window says when the device may differ (a setting opened and not sent)",
     "the window says when the device may differ (a preset shown, not loaded)",
-    // A bandwidth choice relabels the grid row but leaves its code column;
-    // a field drag sends and codes the selector's bandwidth but leaves the
-    // row's bandwidth label as it was (blank after an undo).
-    "the PEQ grid's code columns match its labels",
-    "the screen shows the setting after peqDrag: peq.",
-    "the setting follows the screen after peqDrag: peq.",
-    // A DEQ band gain changed on the device is ignored: the page and the
-    // setting keep the old gain.
-    "the device and the editor agree after panel*: deq.band.gain",
     // A GEQ drag within 100 ms of incoming SysEx moves the fader but is not
     // sent nor kept in the setting, and nothing says so.
     "the screen shows the setting after panelThenDrag",

@@ -1,8 +1,8 @@
 // The connection state under the page strip: "no device" until the device
 // answers, then its name and channel; "port gone" when a ticked port goes
 // away; "JACK stopped" when the server does. Edits that reach no port are
-// counted there once, stay in the current setting through the device's next
-// dump, and Send Setting to Device brings the device in line.
+// counted there once and stay in the current setting until Send Setting to
+// Device brings the device in line or the device's next dump replaces them.
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,9 +13,11 @@
 #include "app/connection_status.h"
 #include "app/menu_bar.h"
 #include "app/setting_files.h"
+#include "app/undo_history.h"
 #include "harness.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
+#include "pages/rta_page.h"
 
 using namespace testing_support;
 using State = app::ConnectionStatus::State;
@@ -46,6 +48,8 @@ class ConnectionStatusTest : public QObject {
   void aTickedPortThatGoesAwayShowsPortGone();
   void aStoppedJackServerShowsJackStopped();
   void unsentEditsAreCountedKeptAndSentWithTheSetting();
+  void unsentEditsOutsideTheDumpShowTheDeviceAfterItsDump();
+  void sendSettingSendsTheUnsentEditsOutsideTheDump();
 };
 
 void ConnectionStatusTest::showsTheDeviceUnderTheStripOnEveryPage() {
@@ -146,6 +150,79 @@ void ConnectionStatusTest::unsentEditsAreCountedKeptAndSentWithTheSetting() {
   QCOMPARE(h.virtualDevice->device().fullDump(), deviceBefore);
   QCOMPARE(h.f().settingFiles().currentSetting(), deviceBefore);
   QVERIFY(!unsent->isVisible());
+}
+
+namespace {
+
+// What the virtual device keeps for a parameter the dump does not carry.
+int onDevice(Harness& h, const char* key) {
+  const protocol::ParamEntry& e = pages::ControlRegistry::entry(key);
+  const Bytes stored = h.virtualDevice->device().parameter(e.module, e.offsetOf(0));
+  return stored.empty() ? -1 : protocol::decode(e, stored, protocol::Source::Change);
+}
+
+// On the device, the noise gain at 20 and the RTA rate at "Slow", then the
+// port unticked and both edited: nothing reaches the device.
+struct EditedWhileGone : OnDevice {
+  EditedWhileGone() {
+    f().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f()));
+    rta.noisegain->setValue(20);
+    rta.rtaRate->setItemIndex(2);
+    QCOMPARE(onDevice(*this, "util.noiseGain"), 20);
+    QCOMPARE(onDevice(*this, "rta.rate"), 2);
+    tickOutput(virtualOutput(), false);
+    quiet();
+    rta.noisegain->setValue(35);
+    rta.noisegain->setValue(40);  // the same address again
+    rta.rtaRate->setItemIndex(0);
+    QCOMPARE(status().unsentText->text(), QString("2 changes not sent"));
+    QCOMPARE(onDevice(*this, "util.noiseGain"), 20);
+    tickOutput(virtualOutput());
+    quiet();
+    takeSent();
+  }
+  pages::RtaPage& rta = f().rtaPage();
+};
+
+}  // namespace
+
+// The device's dump replaces the edits not sent; the parameters it does not
+// carry show again what the device kept, and nothing is sent for them.
+void ConnectionStatusTest::unsentEditsOutsideTheDumpShowTheDeviceAfterItsDump() {
+  EditedWhileGone h;
+  h.f().cloneClick();
+  h.deliver();
+  h.f().waitclone().elapse();
+  h.deliver();
+  QCOMPARE(h.rta.noisegain->value(), 20);
+  QCOMPARE(h.rta.rtaRate->ItemIndex(), 2);
+  QVERIFY(!h.status().unsentText->isVisible());
+  h.quiet();
+  for (const Bytes& m : h.takeSysEx()) QVERIFY2(m.size() <= 7 || m[6] != 0x22, "a parameter change was sent");
+  QCOMPARE(onDevice(h, "util.noiseGain"), 20);
+  // Undo starts from the device's value: a new edit undone goes back to it.
+  h.rta.noisegain->setValue(30);
+  h.f().undoHistory().closeStep();
+  h.f().undoHistory().undo();
+  QCOMPARE(h.rta.noisegain->value(), 20);
+  QCOMPARE(onDevice(h, "util.noiseGain"), 20);
+}
+
+// Send Setting to Device brings the device in line with the screen, also
+// for the edits not sent that the dump does not carry.
+void ConnectionStatusTest::sendSettingSendsTheUnsentEditsOutsideTheDump() {
+  EditedWhileGone h;
+  h.f().settingFiles().setDialogs({{}, {}, {}, [](int, int) { return true; }, [](const QString&) {}});
+  QVERIFY(h.f().settingFiles().sendSettingToDevice());
+  h.deliver();
+  h.f().waitclone().elapse();
+  h.deliver();
+  QCOMPARE(onDevice(h, "util.noiseGain"), 40);
+  QCOMPARE(onDevice(h, "rta.rate"), 0);
+  QCOMPARE(h.rta.noisegain->value(), 40);
+  QCOMPARE(h.rta.rtaRate->ItemIndex(), 0);
+  QVERIFY(!h.status().unsentText->isVisible());
 }
 
 QTEST_MAIN(ConnectionStatusTest)

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "app/setting_files.h"
 #include "harness.h"
 #include "pages/deq_page.h"
 
@@ -50,11 +51,12 @@ class DeqPageTest : public QObject {
   void startState();
   void sliderEditsTheSelectedBand_data();
   void sliderEditsTheSelectedBand();
-  void arrowKeysMoveBySix();
+  void arrowKeyMovesOneStep();
   void gridClickDoesNotChangeTheSelectedBand();
   void rowShowsEveryColumn_data();
   void rowShowsEveryColumn();
   void readoutFollowsTheSelectedBandOnly();
+  void gainsFromTheDeviceAreFollowed();
 };
 
 void DeqPageTest::startState() {
@@ -105,14 +107,14 @@ void DeqPageTest::sliderEditsTheSelectedBand() {
   }
 }
 
-void DeqPageTest::arrowKeysMoveBySix() {
+void DeqPageTest::arrowKeyMovesOneStep() {
   OnDeq h;
   DeqPage& d = h.deq();
   d.Deq_gain->setFocus();
   QTest::keyClick(d.Deq_gain, Qt::Key_Right);
-  QCOMPARE(d.Deq_gain->value(), 34);
-  QCOMPARE(h.takeSysEx(), (Messages{change(2, 3, 26)}));
-  QCOMPARE(d.cell(1, 1), QString("2.0 dB"));
+  QCOMPARE(d.Deq_gain->value(), 29);
+  QCOMPARE(h.takeSysEx(), (Messages{change(2, 3, 31)}));
+  QCOMPARE(d.cell(1, 1), QString("-0.5 dB"));
 }
 
 void DeqPageTest::gridClickDoesNotChangeTheSelectedBand() {
@@ -197,6 +199,35 @@ void DeqPageTest::readoutFollowsTheSelectedBandOnly() {
   QCOMPARE(d.bandGainText->text(), QString("10.0 dB"));
 }
 
+
+// A band gain the device reports goes into the band's record, its row and
+// the current setting, and moves the slider when it edits that band;
+// nothing is sent back.
+void DeqPageTest::gainsFromTheDeviceAreFollowed() {
+  OnDeq h;
+  DeqPage& d = h.deq();
+  h.tickInput(0);
+  h.receive(0, h.virtualDevice->device().fullDump());
+  h.quiet();
+  h.takeSent();
+  const int selected = h.bands().SelectedDeqBand;
+  const int other = (selected + 2) % 6;
+  const int sliderBefore = d.Deq_gain->value();
+  h.receive(0, change(2, other + 3, 10));
+  h.receive(0, change(2, selected + 3, 40));
+  h.quiet();
+  QCOMPARE(int(h.bands().DeqBands[std::size_t(other)].mgain), 10);
+  QCOMPARE(d.cell(1, other + 1), QString("10.0 dB"));
+  QCOMPARE(int(h.bands().DeqBands[std::size_t(selected)].mgain), 40);
+  QCOMPARE(d.cell(1, selected + 1), QString("-5.0 dB"));
+  QCOMPARE(d.Deq_gain->value(), 20);
+  QVERIFY(sliderBefore != 20);
+  QCOMPARE(d.bandGainText->text(), QString("-5.0 dB"));
+  QVERIFY(h.takeSysEx().empty());
+  const auto& setting = h.f().settingFiles().currentSetting();
+  QCOMPARE(int(setting[std::size_t(189 + 11 * other)]), 10);
+  QCOMPARE(int(setting[std::size_t(189 + 11 * selected)]), 40);
+}
 
 QTEST_MAIN(DeqPageTest)
 #include "deq_page_test.moc"

@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "app/paced_output.h"
 #include "device/virtual_service.h"
+#include "pages/deq_page.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
 #include "pages/rta_page.h"
@@ -144,6 +145,10 @@ class KeyboardWheelTest : public QObject {
   void peqCellEditorEscapeAndNonsenseLeaveTheBand();
   void heldSliderKeyIsCoalescedOnACableAndOneStep();
   void sliderWheelSendsEachNotch();
+  void gainSliderKeysStepAndSend_data();
+  void gainSliderKeysStepAndSend();
+  void gainSliderKeysAndWheelAreOneUndoStep_data();
+  void gainSliderKeysAndWheelAreOneUndoStep();
 };
 
 void KeyboardWheelTest::geqClickAndThreeDownsAreOneUndoStep() {
@@ -418,6 +423,96 @@ void KeyboardWheelTest::sliderWheelSendsEachNotch() {
   h.wheel(slider, 2);
   QCOMPARE(h.takeSysEx().size(), std::size_t(2));
   QVERIFY(slider->value() != before);
+}
+
+namespace {
+
+// The two gain controls that step as sliders: the dynamic EQ's band gain
+// (band 0 selected; position 28 at start, sends 60 - position at module 2
+// offset 3) and the I/O page's Gain Offset scroll bar (position 30 at start,
+// sends 60 - position at module 5 offset 5).
+enum GainControl { kDeqGain, kGainOffset };
+
+app::Page pageOf(int control) { return control == kDeqGain ? app::kPageDeq : app::kPageIo; }
+QAbstractSlider* gainControl(OnPage& h, int control) {
+  if (control == kDeqGain) return h.f().deqPage().Deq_gain;
+  return h.f().ioPage().gain;
+}
+Bytes gainSent(int control, int position) {
+  return control == kDeqGain ? change(2, 3, 60 - position) : change(5, 5, 60 - position);
+}
+QString gainShown(OnPage& h, int control) {
+  if (control == kDeqGain) return h.f().deqPage().bandGainText->text();
+  return h.f().ioPage().gainText->text();
+}
+
+}  // namespace
+
+void KeyboardWheelTest::gainSliderKeysStepAndSend_data() {
+  QTest::addColumn<int>("control");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("expected");  // the position after the key
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("DEQ gain, Right") << int(kDeqGain) << int(Qt::Key_Right) << 29 << "-0.5 dB";
+  QTest::newRow("DEQ gain, Up") << int(kDeqGain) << int(Qt::Key_Up) << 29 << "-0.5 dB";
+  QTest::newRow("DEQ gain, Left") << int(kDeqGain) << int(Qt::Key_Left) << 27 << "-1.5 dB";
+  QTest::newRow("DEQ gain, Down") << int(kDeqGain) << int(Qt::Key_Down) << 27 << "-1.5 dB";
+  QTest::newRow("DEQ gain, Page Up") << int(kDeqGain) << int(Qt::Key_PageUp) << 34 << "2.0 dB";
+  QTest::newRow("DEQ gain, Page Down") << int(kDeqGain) << int(Qt::Key_PageDown) << 22 << "-4.0 dB";
+  QTest::newRow("Gain Offset, Right") << int(kGainOffset) << int(Qt::Key_Right) << 31 << "0.5 dB";
+  QTest::newRow("Gain Offset, Up") << int(kGainOffset) << int(Qt::Key_Up) << 31 << "0.5 dB";
+  QTest::newRow("Gain Offset, Left") << int(kGainOffset) << int(Qt::Key_Left) << 29 << "-0.5 dB";
+  QTest::newRow("Gain Offset, Down") << int(kGainOffset) << int(Qt::Key_Down) << 29 << "-0.5 dB";
+  QTest::newRow("Gain Offset, Page Up") << int(kGainOffset) << int(Qt::Key_PageUp) << 36 << "3.0 dB";
+  QTest::newRow("Gain Offset, Page Down") << int(kGainOffset) << int(Qt::Key_PageDown) << 24 << "-3.0 dB";
+}
+
+void KeyboardWheelTest::gainSliderKeysStepAndSend() {
+  QFETCH(int, control);
+  QFETCH(int, key);
+  QFETCH(int, expected);
+  QFETCH(QString, shown);
+  OnPage h(pageOf(control));
+  QAbstractSlider* slider = gainControl(h, control);
+  // Reached with Tab and a click, as every control.
+  QVERIFY((slider->focusPolicy() & Qt::StrongFocus) == Qt::StrongFocus);
+  slider->setFocus();
+  QVERIFY(slider->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+  QCOMPARE(slider->value(), expected);
+  QCOMPARE(gainShown(h, control), shown);
+  QCOMPARE(h.takeSysEx(), (Messages{gainSent(control, expected)}));
+}
+
+void KeyboardWheelTest::gainSliderKeysAndWheelAreOneUndoStep_data() {
+  QTest::addColumn<int>("control");
+  QTest::newRow("DEQ gain") << int(kDeqGain);
+  QTest::newRow("Gain Offset") << int(kGainOffset);
+}
+
+void KeyboardWheelTest::gainSliderKeysAndWheelAreOneUndoStep() {
+  QFETCH(int, control);
+  OnPage h(pageOf(control));
+  QAbstractSlider* slider = gainControl(h, control);
+  const int start = slider->value();
+  const int stepsBefore = h.stack().count();
+  slider->setFocus();
+  h.keys(slider, Qt::Key_Right, 2);
+  // A notch up raises the gain as far as the system's wheel setting says.
+  h.wheel(slider, 1);
+  const int afterWheel = start + 2 + QApplication::wheelScrollLines();
+  QCOMPARE(slider->value(), afterWheel);
+  QCOMPARE(h.takeSysEx(), (Messages{gainSent(control, start + 1), gainSent(control, start + 2),
+                                    gainSent(control, afterWheel)}));
+  h.settle();
+  h.history().endRun();
+  QCOMPARE(h.stack().count(), stepsBefore + 1);
+  h.history().undo();
+  QCOMPARE(slider->value(), start);
+  QCOMPARE(h.takeSysEx(), (Messages{gainSent(control, start)}));
+  h.history().redo();
+  QCOMPARE(slider->value(), afterWheel);
+  QCOMPARE(h.takeSysEx(), (Messages{gainSent(control, afterWheel)}));
 }
 
 QTEST_MAIN(KeyboardWheelTest)

@@ -379,6 +379,21 @@ void MemoryPageTest::presetBoxesRecallOnlyAChosenItem() {
       QVERIFY(h.takeSent().empty());
     }
     for (QComboBox* box : boxes) {
+      // Keys and the wheel that would step through the items of the closed
+      // box, with the focus on it.
+      box->setFocus();
+      for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home,
+                          Qt::Key_PageUp}) {
+        QTest::keyClick(box, key);
+      }
+      turnWheel(box, -120);
+      turnWheel(box, 120);
+      QVERIFY(box->hasFocus());
+      QCOMPARE(box->currentIndex(), -1);
+      QCOMPARE(box->currentText(), shown);
+      QVERIFY(h.takeSent().empty());
+    }
+    for (QComboBox* box : boxes) {
       // The wheel over a box that does not have the focus.
       h.memory().getPresetsButton->setFocus();
       for (int turn = 0; turn < 3; ++turn) turnWheel(box, -120);
@@ -410,6 +425,17 @@ void MemoryPageTest::presetBoxesRecallOnlyAChosenItem() {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
   QCOMPARE(load->currentIndex(), 2);
   QCOMPARE(h.takeSent().front(), (Sent{2, true, {0xC3, 40}}));
+
+  // The keyboard alike: Alt+Down opens the list, Up moves in it, and Return
+  // there recalls the line reached.
+  QTest::keyClick(load, Qt::Key_Down, Qt::AltModifier);
+  QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+  QVERIFY(h.takeSent().empty());
+  QTest::keyClick(view, Qt::Key_Up);
+  QVERIFY(h.takeSent().empty());
+  QTest::keyClick(view, Qt::Key_Return);
+  QCOMPARE(load->currentIndex(), 1);
+  QCOMPARE(h.takeSent().front(), (Sent{2, true, {0xC3, 12}}));
 }
 
 void MemoryPageTest::comparePageClearsItsPictures() {

@@ -95,6 +95,8 @@ class PeqPageTest : public QObject {
   void refreshingARowKeepsTheSelectedBand();
   void releaseReachesTheDeviceAndComesBackInItsDump();
   void selectorsShowTheSelectedBand();
+  void selectingAnEmptyRowKeepsTheOtherSidesBand();
+  void theRowsCodesAndLabelsSayTheSameBandwidth();
 };
 
 void PeqPageTest::firstShowLeavesTheOffLayout() {
@@ -278,7 +280,8 @@ void PeqPageTest::withoutASelectedBandNothingIsEdited() {
   h.release(120, 120);
   h.form->linksPage().updateAllButton->click();  // steps to band 1, which is off
   QCOMPARE(h.bands().SelectedPeqBand, 1);
-  QCOMPARE(h.takeSysEx(), (Messages{change(1, 83, 0), change(1, 93, 0), change(1, 83, 0), change(1, 93, 0)}));
+  QVERIFY(h.takeSysEx().empty());
+  QCOMPARE(p.Peqmode->ItemIndex(), 0);
   QCOMPARE(h.bands().PeqLeft, state::PeqSide{});
   QCOMPARE(h.bands().PeqRight, state::PeqSide{});
   QCOMPARE(p.cell(1, 0), QString("Peq Type"));
@@ -307,8 +310,9 @@ void PeqPageTest::choosingATypeSendsBandwidthThenType() {
   h.channel().setMode(ChannelMode::DualMono);
   h.channel().setShownSide(ChannelMode::Right);
   h.takeSysEx();
-  h.clickRow(2);  // an empty row: the band is set off, by the type change and once more
-  QCOMPARE(h.takeSysEx(), (Messages{change(1, 94, 0), change(1, 94, 0)}));
+  h.clickRow(2);  // an empty row: "Off" shown, nothing sent
+  QVERIFY(h.takeSysEx().empty());
+  QCOMPARE(p.Peqmode->ItemIndex(), 0);
   h.chooseMode(3);
   QCOMPARE(h.takeSysEx(), (Messages{change(1, 14, 0), change(1, 94, 3)}));
   QCOMPARE(*h.bands().PeqLeft.band(2), state::PeqBand{});
@@ -409,8 +413,9 @@ void PeqPageTest::updateAllStepsAndStaysOnTheLastBand() {
   QCOMPARE(p.cell(4, 9), QString("13.0"));
   QCOMPARE(h.bands().SelectedPeqBand, 10);
   QCOMPARE(p.bandGrid->currentRow(), 10);
-  // Band 10 was empty: it is set off, by the type change and once more.
-  QCOMPARE(h.takeSysEx(), (Messages{change(1, 92, 0), change(1, 102, 0), change(1, 92, 0), change(1, 102, 0)}));
+  // Band 10 is off: the selectors say so, and nothing is sent.
+  QVERIFY(h.takeSysEx().empty());
+  QCOMPARE(p.Peqmode->ItemIndex(), 0);
 
   h.bands().PeqLeft.band(10)->BandType = 1;
   updateall->click();
@@ -643,6 +648,47 @@ void PeqPageTest::selectorsShowTheSelectedBand() {
   QCOMPARE(p.Peqmode->ItemIndex(), 2);
   QCOMPARE(p.peqbandwidth()->ItemIndex(), 4);
   QVERIFY(h.takeSent().empty());
+}
+
+// In Stereo with the right side shown, the device's left band 10 is a bell
+// and its right band 10 is off: the row shows it empty. Selecting the row
+// shows "Off" and sends nothing, so the left band stays.
+void PeqPageTest::selectingAnEmptyRowKeepsTheOtherSidesBand() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.receive(0, change(1, 92, 1));
+  h.quiet();
+  h.channel().setShownSide(ChannelMode::Right);
+  h.clickRow(4);
+  h.chooseMode(1);  // a type shown in the selector beforehand
+  h.takeSent();
+  h.clickRow(10);
+  QCOMPARE(h.row(10).first(), QString("Off"));
+  QCOMPARE(p.Peqmode->ItemIndex(), 0);
+  QVERIFY(h.takeSent().empty());
+  QCOMPARE(int(h.bands().PeqLeft.band(10)->BandType), 1);
+  QCOMPARE(int(h.bands().PeqRight.band(10)->BandType), 0);
+}
+
+// The bandwidth label and code of a row say what was stored and sent: after
+// a bandwidth choice and after a release in the field.
+void PeqPageTest::theRowsCodesAndLabelsSayTheSameBandwidth() {
+  OnPeq h;
+  PeqPage& p = h.peq();
+  h.clickRow(4);
+  h.chooseMode(1);
+  h.chooseBandwidth(3);  // "1/7", code 8
+  QCOMPARE(h.takeSysEx().back(), change(1, 16, 8));
+  QCOMPARE(p.cell(3, 4), QString("1/7"));
+  QCOMPARE(p.cell(9, 4), QString("8"));
+  // Whatever the row's label showed before, a release writes the
+  // bandwidth it stores and sends.
+  p.bandGrid->item(4, 3)->setText(QString());
+  h.press(300, 100);
+  h.release(300, 100);
+  QCOMPARE(h.takeSysEx().back(), change(1, 16, 8));
+  QCOMPARE(p.cell(3, 4), QString("1/7"));
+  QCOMPARE(p.cell(9, 4), QString("8"));
 }
 
 QTEST_MAIN(PeqPageTest)
