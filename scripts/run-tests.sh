@@ -2,15 +2,18 @@
 # The test command.
 #
 #   bash scripts/run-tests.sh         builds once into build/ (Release: the
-#                                     editor, the virtual device, the tests
-#                                     and the benchmarks, warnings as errors)
+#                                     editor, the virtual device and the
+#                                     tests, warnings as errors)
 #                                     and runs every test of that build: the
 #                                     units, the widget tests on the offscreen
 #                                     platform, the end-to-end test and the
 #                                     failure drills over a JACK server of
 #                                     their own, and the fuzz targets' seed
 #                                     corpora replayed
-#   bash scripts/run-tests.sh --all   then also builds the Debian package with
+#   bash scripts/run-tests.sh --all   builds the benchmarks into build/ too
+#                                     (they are run by hand, not measured
+#                                     here), then also builds the Debian
+#                                     package with
 #                                     Debian's flags and checks it, runs the
 #                                     whole suite built with AddressSanitizer
 #                                     and UndefinedBehaviorSanitizer
@@ -48,7 +51,10 @@ report_timings() {
 }
 trap report_timings EXIT
 
-configure_and_build -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=ON -DQUORVANE_WERROR=ON
+# The benchmarks are only compiled by --all: nothing here runs them.
+bench=OFF
+$all && bench=ON
+configure_and_build -DQUORVANE_TESTS=ON -DQUORVANE_BENCH="$bench" -DQUORVANE_WERROR=ON
 step_done "build"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
@@ -62,9 +68,9 @@ bash "$root/scripts/check-package.sh"
 step_done "package check"
 
 # Sanitizers report through the test's exit status; the suppressions name
-# the system libraries' own findings (see the files).
+# each finding they spare and why (see the files).
 sanitizers="$root/tests/sanitizers"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:suppressions=$sanitizers/asan.supp"
 export LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"

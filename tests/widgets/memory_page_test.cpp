@@ -458,6 +458,8 @@ void MemoryPageTest::builtInDeviceListsAndRecallsItsPresets() {
   h.tickInput(h.virtualInput());
   h.tickOutput(h.virtualOutput());
   h.deliver();
+  h.f().waitclone().elapse();  // the dump request after the identify reply
+  h.deliver();
   h.quiet();
   const device::VirtualDeq2496& deq = h.virtualDevice->device();
   QCOMPARE(int(h.f().RemoteState().DeviceId), int(deq.deviceByte()));
