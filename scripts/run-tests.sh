@@ -55,6 +55,8 @@ trap report_timings EXIT
 bench=OFF
 $all && bench=ON
 configure_and_build -DQUORVANE_TESTS=ON -DQUORVANE_BENCH="$bench" -DQUORVANE_WERROR=ON
+# Nor are the development aids that draw pictures for the README.
+$all && cmake --build "$build" -j "$(nproc)" --target render_pages render_room_eq
 step_done "build"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
