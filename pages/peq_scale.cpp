@@ -121,18 +121,11 @@ void PeqScale::paintEvent(QPaintEvent*) {
 }
 
 void PeqScale::keyPressEvent(QKeyEvent* event) {
-  if (keyHandler_ && keyHandler_(event->key(), event->modifiers())) return;
-  QWidget::keyPressEvent(event);
+  if (!steps_.key(*event)) QWidget::keyPressEvent(event);
 }
 
 void PeqScale::wheelEvent(QWheelEvent* event) {
-  if (!wheelHandler_) {
-    QWidget::wheelEvent(event);
-    return;
-  }
-  const int notches = wheelNotches_.take(*event);
-  if (notches != 0) wheelHandler_(notches);
-  event->accept();
+  if (!steps_.wheel(*event)) QWidget::wheelEvent(event);
 }
 
 // A press only starts a drag: the moves and the release do the work.

@@ -54,10 +54,10 @@ class PeqScale final : public QWidget {
   // Keys and wheel notches (up positive) for the page to handle; the field
   // takes the focus on click and Tab and shows it with a dotted frame. The
   // key handler says whether it used the key.
-  using KeyHandler = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
-  using WheelHandler = std::function<void(int notches)>;
-  void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
-  void setWheelHandler(WheelHandler handler) { wheelHandler_ = std::move(handler); }
+  using KeyHandler = state::KeyWheelSteps::KeyHandler;
+  using WheelHandler = state::KeyWheelSteps::WheelHandler;
+  void setKeyHandler(KeyHandler handler) { steps_.setKeyHandler(std::move(handler)); }
+  void setWheelHandler(WheelHandler handler) { steps_.setWheelHandler(std::move(handler)); }
 
   // Redraws every cross, row `redRow` in red and the others in black, on
   // the field's background, at the widget's device pixel ratio.
@@ -92,9 +92,7 @@ class PeqScale final : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  KeyHandler keyHandler_;
-  WheelHandler wheelHandler_;
-  state::WheelNotches wheelNotches_;
+  state::KeyWheelSteps steps_;
   void paintCanvas(qreal dpr);
   // Turns the curves last set into the polylines, when they changed since.
   void updatePaths() const;

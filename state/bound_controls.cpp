@@ -105,23 +105,16 @@ MouseShape::MouseShape(QWidget* parent) : QWidget(parent) {
 }
 
 void MouseShape::setKeyHandler(KeyHandler handler) {
-  keyHandler_ = std::move(handler);
-  setFocusPolicy(keyHandler_ ? Qt::StrongFocus : Qt::NoFocus);
+  steps_.setKeyHandler(std::move(handler));
+  setFocusPolicy(steps_.takesKeys() ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void MouseShape::keyPressEvent(QKeyEvent* event) {
-  if (keyHandler_ && keyHandler_(event->key(), event->modifiers())) return;
-  QWidget::keyPressEvent(event);
+  if (!steps_.key(*event)) QWidget::keyPressEvent(event);
 }
 
 void MouseShape::wheelEvent(QWheelEvent* event) {
-  if (!wheelHandler_) {
-    QWidget::wheelEvent(event);
-    return;
-  }
-  const int notches = wheelNotches_.take(*event);
-  if (notches != 0) wheelHandler_(notches);
-  event->accept();
+  if (!steps_.wheel(*event)) QWidget::wheelEvent(event);
 }
 
 void MouseShape::paintEvent(QPaintEvent*) { drawFocusMark(this); }

@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -22,18 +23,33 @@
 
 namespace state {
 
-// Adds a wheel's turns up to whole notches (120 eighths of a degree each),
-// so fine-grained wheels and touchpads step as a notched wheel does.
-class WheelNotches {
+// The key and wheel steps a drawn control takes: the handlers its page gives
+// it, and a wheel's turns added up to whole notches (120 eighths of a degree
+// each), so fine-grained wheels and touchpads step as a notched wheel does.
+class KeyWheelSteps {
  public:
-  int take(const QWheelEvent& event) {
+  using KeyHandler = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
+  using WheelHandler = std::function<void(int notches)>;
+
+  void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+  void setWheelHandler(WheelHandler handler) { wheelHandler_ = std::move(handler); }
+  bool takesKeys() const { return static_cast<bool>(keyHandler_); }
+
+  // Each returns whether it took the event; the widget passes on the rest.
+  bool key(const QKeyEvent& event) { return keyHandler_ && keyHandler_(event.key(), event.modifiers()); }
+  bool wheel(QWheelEvent& event) {
+    if (!wheelHandler_) return false;
     rest_ += event.angleDelta().y();
     const int notches = rest_ / 120;
     rest_ -= notches * 120;
-    return notches;
+    if (notches != 0) wheelHandler_(notches);
+    event.accept();
+    return true;
   }
 
  private:
+  KeyHandler keyHandler_;
+  WheelHandler wheelHandler_;
   int rest_ = 0;
 };
 
@@ -120,11 +136,11 @@ class CheckPicture : public PictureBox {
 class MouseShape : public QWidget, public BoundParameter {
   Q_OBJECT
  public:
-  using KeyHandler = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
-  using WheelHandler = std::function<void(int notches)>;
+  using KeyHandler = KeyWheelSteps::KeyHandler;
+  using WheelHandler = KeyWheelSteps::WheelHandler;
   explicit MouseShape(QWidget* parent = nullptr);
   void setKeyHandler(KeyHandler handler);
-  void setWheelHandler(WheelHandler handler) { wheelHandler_ = std::move(handler); }
+  void setWheelHandler(WheelHandler handler) { steps_.setWheelHandler(std::move(handler)); }
  signals:
   void mouseMoved(MouseShape* sender, state::ShiftState shift, int x, int y);
  protected:
@@ -134,9 +150,7 @@ class MouseShape : public QWidget, public BoundParameter {
   void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
  private:
-  KeyHandler keyHandler_;
-  WheelHandler wheelHandler_;
-  WheelNotches wheelNotches_;
+  KeyWheelSteps steps_;
 };
 
 class BoundSlider : public QSlider, public BoundParameter {

@@ -20,10 +20,6 @@ using namespace testing_support;
 namespace {
 
 // The parameter change F0 00 20 32 00 12 22 module side offset 01 value F7.
-Bytes change(int module, int offset, int value) {
-  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x01,
-          std::uint8_t(value), 0xF7};
-}
 
 // A harness with input 0 and output 0 ticked and the start-up guards run out.
 struct Connected : Harness {

@@ -19,10 +19,6 @@ Q_DECLARE_METATYPE(state::DeqBand)
 
 namespace {
 
-Bytes change(int module, int offset, int value) {
-  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x01,
-          std::uint8_t(value), 0xF7};
-}
 using Messages = std::vector<Bytes>;
 
 struct OnDeq : Harness {

@@ -111,6 +111,17 @@ class Harness {
   }
 };
 
+// A parameter change as the editor sends it to device byte 0: one value
+// byte, or (pair) a 14-bit value in two.
+inline Bytes change(int module, int offset, int value) {
+  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x01,
+          std::uint8_t(value), 0xF7};
+}
+inline Bytes pair(int module, int offset, int value) {
+  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x02,
+          std::uint8_t(value / 128), std::uint8_t(value % 128), 0xF7};
+}
+
 inline Bytes identifyReply(std::uint8_t deviceByte, const std::string& name) {
   Bytes m{0xF0, 0x00, 0x20, 0x32, deviceByte, 0x12, 0x02};
   m.insert(m.end(), name.begin(), name.end());

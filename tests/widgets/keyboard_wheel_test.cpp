@@ -30,15 +30,7 @@ using Messages = std::vector<Bytes>;
 
 namespace {
 
-Bytes change(int module, int offset, int value) {
-  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x01,
-          std::uint8_t(value), 0xF7};
-}
 Bytes geq(int offset, int value) { return change(0, offset, value); }
-Bytes pair(int module, int offset, int value) {
-  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x02,
-          std::uint8_t(value / 128), std::uint8_t(value % 128), 0xF7};
-}
 // What a release sends for parametric band 3 of one side (left: 0, right: 1)
 // of type 1.
 Messages peqBand3(int side, int frequency, int gain, int bandwidth) {

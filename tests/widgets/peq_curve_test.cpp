@@ -17,10 +17,6 @@ using state::ChannelMode;
 
 namespace {
 
-Bytes change(int module, int offset, int value) {
-  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x01,
-          std::uint8_t(value), 0xF7};
-}
 Bytes pairChange(int module, int offset, int high, int low) {
   return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x02,
           std::uint8_t(high), std::uint8_t(low), 0xF7};

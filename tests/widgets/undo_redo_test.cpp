@@ -30,14 +30,6 @@ using Messages = std::vector<Bytes>;
 
 namespace {
 
-Bytes change(int module, int offset, int value) {
-  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x01,
-          std::uint8_t(value), 0xF7};
-}
-Bytes pair(int module, int offset, int value) {
-  return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x22, std::uint8_t(module), 0x00, std::uint8_t(offset), 0x02,
-          std::uint8_t(value / 128), std::uint8_t(value % 128), 0xF7};
-}
 Bytes geq(int offset, int value) { return change(0, offset, value); }
 
 // The window with input 0 and output 0 ticked, the start-up guards run out,
