@@ -17,6 +17,9 @@
 #include "pages/peq_page.h"
 #include "pages/peq_scale.h"
 #include "state/accessible_value.h"
+#include "widget_test.h"
+
+namespace accessibility_test {
 
 using namespace testing_support;
 using Messages = std::vector<Bytes>;
@@ -162,5 +165,7 @@ void AccessibilityTest::toolTipEventShowsTheDeviceValue() {
   QCOMPARE(QToolTip::text(), QString("20 Hz: 0.0 dB (code 30)"));
 }
 
-QTEST_MAIN(AccessibilityTest)
+}  // namespace accessibility_test
+
+QUORVANE_WIDGET_TEST(accessibility_test, accessibility_test::AccessibilityTest)
 #include "accessibility_test.moc"

@@ -14,6 +14,9 @@
 #include "pages/rta_page.h"
 #include "pages/screendump_page.h"
 #include "pages/delay_page.h"
+#include "widget_test.h"
+
+namespace bound_controls_test {
 
 using namespace testing_support;
 
@@ -337,5 +340,7 @@ void BoundControlsTest::panelTilesItsBitmapAndDrawsItsFrame() {
   QCOMPARE(shot.pixelColor(25, 15), QColor(Qt::blue));
 }
 
-QTEST_MAIN(BoundControlsTest)
+}  // namespace bound_controls_test
+
+QUORVANE_WIDGET_TEST(bound_controls_test, bound_controls_test::BoundControlsTest)
 #include "bound_controls_test.moc"

@@ -10,6 +10,9 @@
 #include "pages/bypass_page.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
+#include "widget_test.h"
+
+namespace bypass_page_test {
 
 using namespace testing_support;
 using pages::BypassPage;
@@ -65,9 +68,7 @@ struct OnBypass : Harness {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Start)
 using Changes = std::vector<Bytes>;
-Q_DECLARE_METATYPE(Changes)
 
 class BypassPageTest : public QObject {
   Q_OBJECT
@@ -291,5 +292,7 @@ void BypassPageTest::picturesAreDrawnPerModule() {
   QVERIFY(b.image(1)->grab().toImage() != active);
 }
 
-QTEST_MAIN(BypassPageTest)
+}  // namespace bypass_page_test
+
+QUORVANE_WIDGET_TEST(bypass_page_test, bypass_page_test::BypassPageTest)
 #include "bypass_page_test.moc"

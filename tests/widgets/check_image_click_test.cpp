@@ -8,6 +8,9 @@
 
 #include "harness.h"
 #include "pages/geq_page.h"
+#include "widget_test.h"
+
+namespace check_image_click_test {
 
 using namespace testing_support;
 
@@ -98,5 +101,7 @@ void CheckImageClickTest::aPressDraggedOffDoesNothing() {
   QCOMPARE(h.takeSent(), oneToggle(trueResponseImage, false));
 }
 
-QTEST_MAIN(CheckImageClickTest)
+}  // namespace check_image_click_test
+
+QUORVANE_WIDGET_TEST(check_image_click_test, check_image_click_test::CheckImageClickTest)
 #include "check_image_click_test.moc"

@@ -20,6 +20,9 @@
 #include "pages/io_page.h"
 #include "pages/rta_page.h"
 #include "protocol/parameter_map.h"
+#include "widget_test.h"
+
+namespace connection_flow_test {
 
 using namespace testing_support;
 using midi::HexToStream;
@@ -615,5 +618,7 @@ void ConnectionFlowTest::logKeepsAReaderOnTheLinesBeingRead() {
   QCOMPARE(bar->maximum(), 0);
 }
 
-QTEST_MAIN(ConnectionFlowTest)
+}  // namespace connection_flow_test
+
+QUORVANE_WIDGET_TEST(connection_flow_test, connection_flow_test::ConnectionFlowTest)
 #include "connection_flow_test.moc"

@@ -18,6 +18,9 @@
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
 #include "pages/rta_page.h"
+#include "widget_test.h"
+
+namespace connection_status_test {
 
 using namespace testing_support;
 using State = app::ConnectionStatus::State;
@@ -225,5 +228,7 @@ void ConnectionStatusTest::sendSettingSendsTheUnsentEditsOutsideTheDump() {
   QVERIFY(!h.status().unsentText->isVisible());
 }
 
-QTEST_MAIN(ConnectionStatusTest)
+}  // namespace connection_status_test
+
+QUORVANE_WIDGET_TEST(connection_status_test, connection_status_test::ConnectionStatusTest)
 #include "connection_status_test.moc"

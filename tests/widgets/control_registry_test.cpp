@@ -14,6 +14,9 @@
 #include "pages/io_page.h"
 #include "pages/rta_page.h"
 #include "pages/screendump_page.h"
+#include "widget_test.h"
+
+namespace control_registry_test {
 
 using namespace testing_support;
 
@@ -156,5 +159,7 @@ void ControlRegistryTest::incomingChangesReachTheirControls() {
   QVERIFY(h.takeSent().empty());
 }
 
-QTEST_MAIN(ControlRegistryTest)
+}  // namespace control_registry_test
+
+QUORVANE_WIDGET_TEST(control_registry_test, control_registry_test::ControlRegistryTest)
 #include "control_registry_test.moc"

@@ -12,6 +12,9 @@
 #include "harness.h"
 #include "pages/delay_page.h"
 #include "pages/io_page.h"
+#include "widget_test.h"
+
+namespace delay_page_test {
 
 using namespace testing_support;
 using pages::DelayPage;
@@ -389,5 +392,7 @@ void DelayPageTest::lockFollowsTheChannelMode() {
   QCOMPARE(d.DelayLockOffset, 500);
 }
 
-QTEST_MAIN(DelayPageTest)
+}  // namespace delay_page_test
+
+QUORVANE_WIDGET_TEST(delay_page_test, delay_page_test::DelayPageTest)
 #include "delay_page_test.moc"

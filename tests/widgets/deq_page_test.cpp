@@ -11,11 +11,12 @@
 #include "app/setting_files.h"
 #include "harness.h"
 #include "pages/deq_page.h"
+#include "widget_test.h"
+
+namespace deq_page_test {
 
 using namespace testing_support;
 using pages::DeqPage;
-
-Q_DECLARE_METATYPE(state::DeqBand)
 
 namespace {
 
@@ -225,5 +226,7 @@ void DeqPageTest::gainsFromTheDeviceAreFollowed() {
   QCOMPARE(int(setting[std::size_t(189 + 11 * selected)]), 40);
 }
 
-QTEST_MAIN(DeqPageTest)
+}  // namespace deq_page_test
+
+QUORVANE_WIDGET_TEST(deq_page_test, deq_page_test::DeqPageTest)
 #include "deq_page_test.moc"

@@ -18,6 +18,9 @@
 #include "state/number_format.h"
 #include "pages/geq_page.h"
 #include "pages/io_page.h"
+#include "widget_test.h"
+
+namespace device_follower_test {
 
 using namespace testing_support;
 
@@ -247,5 +250,7 @@ void DeviceFollowerTest::deviceModeAndMeters() {
   QVERIFY(h.takeSent().empty());
 }
 
-QTEST_MAIN(DeviceFollowerTest)
+}  // namespace device_follower_test
+
+QUORVANE_WIDGET_TEST(device_follower_test, device_follower_test::DeviceFollowerTest)
 #include "device_follower_test.moc"

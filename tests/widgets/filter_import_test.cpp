@@ -16,6 +16,9 @@
 #include "harness.h"
 #include "pages/io_page.h"
 #include "pages/peq_page.h"
+#include "widget_test.h"
+
+namespace filter_import_test {
 
 using namespace testing_support;
 using app::FilterImportDialog;
@@ -281,5 +284,7 @@ void FilterImportTest::shelfConversionPreampAndSampleRateAreShown() {
   QCOMPARE(h.reviews, 1);
 }
 
-QTEST_MAIN(FilterImportTest)
+}  // namespace filter_import_test
+
+QUORVANE_WIDGET_TEST(filter_import_test, filter_import_test::FilterImportTest)
 #include "filter_import_test.moc"

@@ -12,6 +12,9 @@
 #include "harness.h"
 #include "pages/geq_curve.h"
 #include "pages/geq_page.h"
+#include "widget_test.h"
+
+namespace geq_curve_test {
 
 using namespace testing_support;
 using pages::GeqPage;
@@ -145,5 +148,7 @@ void GeqCurveTest::responseModel() {
   QVERIFY(std::abs(bell[2]) < 0.01);
 }
 
-QTEST_MAIN(GeqCurveTest)
+}  // namespace geq_curve_test
+
+QUORVANE_WIDGET_TEST(geq_curve_test, geq_curve_test::GeqCurveTest)
 #include "geq_curve_test.moc"

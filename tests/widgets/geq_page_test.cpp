@@ -12,6 +12,9 @@
 
 #include "harness.h"
 #include "pages/geq_page.h"
+#include "widget_test.h"
+
+namespace geq_page_test {
 
 using namespace testing_support;
 using pages::GeqPage;
@@ -395,5 +398,7 @@ void GeqPageTest::popupMenuHoldsTheTrafficSwitches() {
   QVERIFY(h.takeSent().empty());
 }
 
-QTEST_MAIN(GeqPageTest)
+}  // namespace geq_page_test
+
+QUORVANE_WIDGET_TEST(geq_page_test, geq_page_test::GeqPageTest)
 #include "geq_page_test.moc"

@@ -13,11 +13,21 @@
 #include "pages/screendump_page.h"
 #include "state/bound_controls.h"
 #include "state/pictures.h"
+#include "widget_test.h"
+
+namespace hidpi_pictures_test {
 
 using namespace testing_support;
 
 class HiDpiPicturesTest : public QObject {
   Q_OBJECT
+ public:
+  // A 200 % screen; set before the application reads it.
+  static void initMain() {
+    qputenv("QT_SCALE_FACTOR", "2");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+
  private slots:
   void picturesAreDrawnAtTheScreenRatio();
   void aGivenRatioIsHonoured();
@@ -152,13 +162,7 @@ void HiDpiPicturesTest::peqCrossesAreDrawnAtTheRatio() {
     QCOMPARE(canvas.pixelColor(p), background);
 }
 
-int main(int argc, char** argv) {
-  // A 200 % screen; set before the application reads it.
-  qputenv("QT_SCALE_FACTOR", "2");
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  HiDpiPicturesTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+}  // namespace hidpi_pictures_test
 
+QUORVANE_WIDGET_TEST(hidpi_pictures_test, hidpi_pictures_test::HiDpiPicturesTest)
 #include "hidpi_pictures_test.moc"

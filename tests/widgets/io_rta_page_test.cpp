@@ -18,6 +18,9 @@
 #include "pages/io_page.h"
 #include "pages/rta_page.h"
 #include "state/number_format.h"
+#include "widget_test.h"
+
+namespace io_rta_page_test {
 
 using namespace testing_support;
 
@@ -340,5 +343,7 @@ void IoRtaPageTest::deviceStereoDisablesShowAlsoWhenStereoIsShown() {
   }
 }
 
-QTEST_MAIN(IoRtaPageTest)
+}  // namespace io_rta_page_test
+
+QUORVANE_WIDGET_TEST(io_rta_page_test, io_rta_page_test::IoRtaPageTest)
 #include "io_rta_page_test.moc"

@@ -24,6 +24,9 @@
 #include <QSlider>
 #include <QRadioButton>
 #include <QTableWidget>
+#include "widget_test.h"
+
+namespace keyboard_wheel_test {
 
 using namespace testing_support;
 using Messages = std::vector<Bytes>;
@@ -507,5 +510,7 @@ void KeyboardWheelTest::gainSliderKeysAndWheelAreOneUndoStep() {
   QCOMPARE(h.takeSysEx(), (Messages{gainSent(control, afterWheel)}));
 }
 
-QTEST_MAIN(KeyboardWheelTest)
+}  // namespace keyboard_wheel_test
+
+QUORVANE_WIDGET_TEST(keyboard_wheel_test, keyboard_wheel_test::KeyboardWheelTest)
 #include "keyboard_wheel_test.moc"

@@ -14,6 +14,9 @@
 #include "app/menu_bar.h"
 #include "harness.h"
 #include "protocol/sysex.h"
+#include "widget_test.h"
+
+namespace live_ports_test {
 
 using namespace testing_support;
 
@@ -214,5 +217,7 @@ void LivePortsTest::rememberedPortsComingBackAreTickedAndTheDeviceSearched() {
   QVERIFY(h.errors.isEmpty());
 }
 
-QTEST_MAIN(LivePortsTest)
+}  // namespace live_ports_test
+
+QUORVANE_WIDGET_TEST(live_ports_test, live_ports_test::LivePortsTest)
 #include "live_ports_test.moc"

@@ -20,6 +20,9 @@
 #include "pages/memory_page.h"
 #include "pages/screendump_page.h"
 #include "protocol/parameter_map.h"
+#include "widget_test.h"
+
+namespace memory_page_test {
 
 using namespace testing_support;
 using pages::MemoryPage;
@@ -514,5 +517,7 @@ void MemoryPageTest::listColumnsLineUp() {
   }
 }
 
-QTEST_MAIN(MemoryPageTest)
+}  // namespace memory_page_test
+
+QUORVANE_WIDGET_TEST(memory_page_test, memory_page_test::MemoryPageTest)
 #include "memory_page_test.moc"

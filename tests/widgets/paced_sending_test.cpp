@@ -12,6 +12,9 @@
 #include "harness.h"
 #include "midi/hex.h"
 #include "protocol/sysex.h"
+#include "widget_test.h"
+
+namespace paced_sending_test {
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -162,5 +165,7 @@ void PacedSendingTest::aFailedPacedSendIsReported() {
   QVERIFY(!p.h.f().pacedOutput().timer().isActive());
 }
 
-QTEST_MAIN(PacedSendingTest)
+}  // namespace paced_sending_test
+
+QUORVANE_WIDGET_TEST(paced_sending_test, paced_sending_test::PacedSendingTest)
 #include "paced_sending_test.moc"

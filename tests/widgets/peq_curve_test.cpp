@@ -10,6 +10,9 @@
 #include "harness.h"
 #include "pages/peq_page.h"
 #include "pages/peq_scale.h"
+#include "widget_test.h"
+
+namespace peq_curve_test {
 
 using namespace testing_support;
 using pages::PeqPage;
@@ -159,5 +162,7 @@ void PeqCurveTest::shapeAndOffBand() {
   QVERIFY(flat(h.selected()));
 }
 
-QTEST_MAIN(PeqCurveTest)
+}  // namespace peq_curve_test
+
+QUORVANE_WIDGET_TEST(peq_curve_test, peq_curve_test::PeqCurveTest)
 #include "peq_curve_test.moc"

@@ -17,6 +17,9 @@
 #include "pages/links_page.h"
 #include "pages/peq_page.h"
 #include "pages/peq_scale.h"
+#include "widget_test.h"
+
+namespace peq_page_test {
 
 using namespace testing_support;
 using pages::PeqPage;
@@ -687,5 +690,7 @@ void PeqPageTest::theRowsCodesAndLabelsSayTheSameBandwidth() {
   QCOMPARE(p.cell(9, 4), QString("8"));
 }
 
-QTEST_MAIN(PeqPageTest)
+}  // namespace peq_page_test
+
+QUORVANE_WIDGET_TEST(peq_page_test, peq_page_test::PeqPageTest)
 #include "peq_page_test.moc"

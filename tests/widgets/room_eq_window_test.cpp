@@ -20,6 +20,9 @@
 #include "pages/bypass_page.h"
 #include "pages/geq_page.h"
 #include "state/tables/rew_filters.h"
+#include "widget_test.h"
+
+namespace room_eq_window_test {
 
 using namespace testing_support;
 using app::RoomEqWindow;
@@ -245,5 +248,7 @@ void RoomEqWindowTest::menuEntryOpensTheWindowAndAsksForTheFile() {
   w.close();
 }
 
-QTEST_MAIN(RoomEqWindowTest)
+}  // namespace room_eq_window_test
+
+QUORVANE_WIDGET_TEST(room_eq_window_test, room_eq_window_test::RoomEqWindowTest)
 #include "room_eq_window_test.moc"

@@ -17,6 +17,9 @@
 #include "pages/screendump_page.h"
 #include "protocol/screen_dump.h"
 #include "state/jpeg_file.h"
+#include "widget_test.h"
+
+namespace screendump_page_test {
 
 using namespace testing_support;
 using pages::ScreenDumpPage;
@@ -238,5 +241,7 @@ void ScreenDumpPageTest::failedWriteIsReportedAndLeavesNoFile() {
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QTEST_MAIN(ScreenDumpPageTest)
+}  // namespace screendump_page_test
+
+QUORVANE_WIDGET_TEST(screendump_page_test, screendump_page_test::ScreenDumpPageTest)
 #include "screendump_page_test.moc"

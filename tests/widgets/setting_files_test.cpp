@@ -20,6 +20,9 @@
 #include "pages/io_page.h"
 #include "pages/memory_page.h"
 #include "protocol/syx_file.h"
+#include "widget_test.h"
+
+namespace setting_files_test {
 
 using namespace testing_support;
 
@@ -417,5 +420,7 @@ void SettingFilesTest::aLongerDumpOpensWithANote() {
   QCOMPARE(notes.size(), 1);
 }
 
-QTEST_MAIN(SettingFilesTest)
+}  // namespace setting_files_test
+
+QUORVANE_WIDGET_TEST(setting_files_test, setting_files_test::SettingFilesTest)
 #include "setting_files_test.moc"

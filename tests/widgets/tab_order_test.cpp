@@ -13,6 +13,9 @@
 
 #include "harness.h"
 #include "pages/tab_order.h"
+#include "widget_test.h"
+
+namespace tab_order_test {
 
 using namespace testing_support;
 
@@ -175,5 +178,7 @@ void TabOrderTest::aControlShownLaterTakesItsPlace() {
   QCOMPARE(walk(), (QStringList{"first", "later", "last", "first"}));
 }
 
-QTEST_MAIN(TabOrderTest)
+}  // namespace tab_order_test
+
+QUORVANE_WIDGET_TEST(tab_order_test, tab_order_test::TabOrderTest)
 #include "tab_order_test.moc"

@@ -24,6 +24,9 @@
 #include "pages/geq_page.h"
 #include "pages/peq_page.h"
 #include "pages/peq_scale.h"
+#include "widget_test.h"
+
+namespace undo_redo_test {
 
 using namespace testing_support;
 using Messages = std::vector<Bytes>;
@@ -420,5 +423,7 @@ void UndoRedoTest::undoDoesNothingWhenTheDeviceCannotBeReachedAndSaysSo() {
   QCOMPARE(bar->currentMessage(), QString("Undone: Edit of 2 parameter(s)."));
 }
 
-QTEST_MAIN(UndoRedoTest)
+}  // namespace undo_redo_test
+
+QUORVANE_WIDGET_TEST(undo_redo_test, undo_redo_test::UndoRedoTest)
 #include "undo_redo_test.moc"

@@ -10,6 +10,9 @@
 #include "app/menu_bar.h"
 #include "app/traffic_log.h"
 #include "harness.h"
+#include "widget_test.h"
+
+namespace window_parts_test {
 
 using namespace testing_support;
 
@@ -121,5 +124,7 @@ void WindowPartsTest::aboutBoxNamesTheLicence() {
                          "Quorvane is free software under the GNU General Public License, version 3 or later."));
 }
 
-QTEST_MAIN(WindowPartsTest)
+}  // namespace window_parts_test
+
+QUORVANE_WIDGET_TEST(window_parts_test, window_parts_test::WindowPartsTest)
 #include "window_parts_test.moc"

@@ -9,6 +9,9 @@
 
 #include "device/virtual_deq2496.h"
 #include "harness.h"
+#include "widget_test.h"
+
+namespace window_title_x11_test {
 
 using namespace testing_support;
 
@@ -62,5 +65,7 @@ void WindowTitleX11Test::captionStandsAlone() {
   }
 }
 
-QTEST_MAIN(WindowTitleX11Test)
+}  // namespace window_title_x11_test
+
+QUORVANE_WIDGET_TEST(window_title_x11_test, window_title_x11_test::WindowTitleX11Test)
 #include "window_title_x11_test.moc"

@@ -21,6 +21,9 @@
 #include "app/menu_bar.h"
 #include "app/zoom.h"
 #include "harness.h"
+#include "widget_test.h"
+
+namespace zoom_fit_test {
 
 using namespace testing_support;
 
@@ -149,5 +152,7 @@ void ZoomFitTest::rememberedZoomSetsTheScaleFactor() {
   QSettings("Quorvane", "quorvane").remove(app::kZoomSetting);
 }
 
-QTEST_MAIN(ZoomFitTest)
+}  // namespace zoom_fit_test
+
+QUORVANE_WIDGET_TEST(zoom_fit_test, zoom_fit_test::ZoomFitTest)
 #include "zoom_fit_test.moc"
