@@ -12,7 +12,7 @@
 namespace pages {
 namespace {
 
-const char* const kHeaders[DeqPage::kGridColumns] = {"Deq nr", "M-Gain", "Treshold", "Ratio", "Attack",
+const char* const kDeqGridHeaders[DeqPage::kGridColumns] = {"Deq nr", "M-Gain", "Treshold", "Ratio", "Attack",
                                                      "Release", "Mode",  "Frequency", "BW"};
 
 state::BoundSlider* addSlider(QWidget* parent, const char* name, QRect geometry, int maximum, int tick,
@@ -84,7 +84,7 @@ DeqPage::DeqPage(QWidget* page, PageContext& context) : context_(context), bands
 
   // As the window first shows the page: headers and row labels.
   DEQGrid->setCurrentCell(1, 1);
-  for (int c = 0; c < kGridColumns; ++c) setCell(c, 0, kHeaders[c]);
+  for (int c = 0; c < kGridColumns; ++c) setCell(c, 0, kDeqGridHeaders[c]);
   for (int b = 0; b < state::BandTables::kDeqBands; ++b) setCell(0, b + 1, QString::fromStdString(state::deqRowLabel(b)));
 }
 

@@ -28,7 +28,7 @@ constexpr int kScaleLeft = 35;
 constexpr int kScaleTop = 8;
 
 const QStringList kModeItems = {"Off", "Parameter (PEQ)", "Auto (FBD)", "Single (FBD)", "Single Lock (FBD)"};
-const char* const kHeaders[PeqPage::kGridColumns] = {"Peq nr", "Peq Type", "Frequency", "Bandwidth", "Gain",
+const char* const kPeqGridHeaders[PeqPage::kGridColumns] = {"Peq nr", "Peq Type", "Frequency", "Bandwidth", "Gain",
                                                      "T",      "F(H)",     "F(L)",      "B",         "G"};
 const char* const kPeqRowTexts[7] = {"+15dB", "+10dB", "+5ddB", "0dB", "-5dB", "-10dB", "-15dB"};
 const char* const kFbdRowTexts[7] = {"0dB", "-10dB", "-20dB", "-30dB", "-40dB", "-50dB", "-60dB"};
@@ -112,7 +112,7 @@ PeqPage::PeqPage(QWidget* page, PageContext& context) : context_(context), bands
   bandGrid->setColumnWidth(0, 64);
   bandGrid->setColumnWidth(1, 110);
   for (int c = 5; c < kGridColumns; ++c) bandGrid->setColumnWidth(c, 30);
-  for (int c = 0; c < kGridColumns; ++c) setCell(c, 0, kHeaders[c]);
+  for (int c = 0; c < kGridColumns; ++c) setCell(c, 0, kPeqGridHeaders[c]);
   labelRows("L+R ");
   Peqmode->setItemIndex(0);
   fbdSensitivityText->setText("-3dB");
