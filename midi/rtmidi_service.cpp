@@ -96,11 +96,17 @@ struct RtMidiService::Listers {
   // Set on JACK's own thread when the server goes away.
   std::atomic<bool> jackGone{false};
 
+  // Once a new client has failed to reach the stopped server, libjack
+  // crashes in closing a client of that server: this one is then left open,
+  // like the RtMidi objects of a stopped server.
+  bool jackClosable = true;
+
   ~Listers() { closeJack(); }
   void closeJack() {
-    if (jack) jack_client_close(jack);
+    if (jack && jackClosable) jack_client_close(jack);
     jack = nullptr;
     jackGone = false;
+    jackClosable = true;
   }
   static void onJackShutdown(void* self) { static_cast<Listers*>(self)->jackGone = true; }
 };
@@ -123,15 +129,17 @@ void abandon(std::unique_ptr<T> rt) {
   kept->push_back(std::move(rt));
 }
 
-// Whether a JACK server answers a new client now.
-bool jackServerAnswers() {
+}  // namespace
+
+bool jackServerUnreachable() {
   jack_status_t status{};
   jack_client_t* probe = jack_client_open("QuorvaneProbe", JackNoStartServer, &status);
-  if (!probe) return false;
-  jack_client_close(probe);
-  return true;
+  if (probe) {
+    jack_client_close(probe);
+    return false;
+  }
+  return (status & JackServerFailed) != 0;
 }
-}  // namespace
 
 RtMidiService::~RtMidiService() {
   // RtMidi would unregister the ports of a dead JACK client and crash.
@@ -151,7 +159,10 @@ void RtMidiService::noteJackGone(Handle closing) {
     if (auto out = openOutputs_.find(closing); out != openOutputs_.end()) {
       jack = out->second->getCurrentApi() == RtMidi::UNIX_JACK;
     }
-    if (jack && !jackServerAnswers()) listers_->jackGone = true;
+    if (jack && jackServerUnreachable()) {
+      listers_->jackGone = true;
+      if (listers_->jack) listers_->jackClosable = false;
+    }
   }
   if (!listers_->jackGone) return;
   for (const auto& [h, in] : openInputs_) {

@@ -19,6 +19,12 @@ class RtMidiOut;
 
 namespace midi {
 
+// Whether the JACK server can no longer be reached: a new client could not
+// connect to it at all. A client refused for another reason (a busy server
+// that did not answer in time, say) says nothing of the ports already open,
+// which are then closed as usual rather than left as a stopped server's.
+bool jackServerUnreachable();
+
 // ALSA sequencer port types that make a port a software or hardware
 // synthesizer rather than a way out to MIDI equipment.
 bool isAlsaSynthPortType(unsigned int type);

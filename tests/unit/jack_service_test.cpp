@@ -28,6 +28,7 @@
 #include "midi/input_assembler.h"
 #include "midi/input_ring.h"
 #include "midi/jack_service.h"
+#include "midi/rtmidi_service.h"
 
 namespace {
 
@@ -426,6 +427,44 @@ TEST_F(JackServiceTest, TheServersEndIsReportedAndSendsFailWithASentence) {
   EXPECT_EQ(service->closeInput(in), midi::kOk);
   EXPECT_EQ(service->closeOutput(out), midi::kOk);
   service->setPortsChangedNotifier({});
+}
+
+// What the RtMidi backend asks before it closes a JACK port: a running
+// server is reachable, a stopped one is not (only then are its ports left
+// as a stopped server's instead of being closed). Alone in the process: once
+// a new client has failed to reach a stopped server, libjack crashes in
+// closing a client that server had (here the fixture's service would be one).
+TEST(JackServerProbe, ARunningServerIsReachableAStoppedOneIsNot) {
+  Server server;
+  ASSERT_TRUE(server.start()) << "jackd did not start";
+  EXPECT_FALSE(midi::jackServerUnreachable());
+  server.stop();
+  EXPECT_TRUE(midi::jackServerUnreachable());
+}
+
+// The RtMidi backend when the server stops under an open port that is then
+// closed at once, before or after JACK's note of the server's end has come
+// (when before, the backend asks a new client whether the server is still
+// there): nothing crashes, then or when the lists are read again.
+TEST(RtMidiJack, APortOfAStoppedServerClosedAtOnceAndTheListsReadAgain) {
+  for (int round = 0; round < 4; ++round) {
+    Server server;
+    ASSERT_TRUE(server.start()) << "jackd did not start";
+    Peer peer;
+    ASSERT_TRUE(peer.open());
+    midi::RtMidiService service("QuorvaneRt");
+    const int i = indexOf(service.inputPorts(), "JACK: Peer:out");
+    ASSERT_GE(i, 0);
+    Received received;
+    midi::Handle in = 0;
+    ASSERT_EQ(service.openInput(i, &received, in), midi::kOk);
+    peer.leaveOpen = true;  // its server is going
+    server.halt();
+    EXPECT_EQ(service.closeInput(in), midi::kOk);
+    service.refreshPorts();
+    EXPECT_EQ(indexOf(service.inputPorts(), "JACK: Peer:out"), -1);
+    server.removeLeft();
+  }
 }
 
 // A message sent as soon as the output is open, while the server cannot
