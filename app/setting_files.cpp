@@ -34,6 +34,12 @@ std::optional<int> valueAt(std::span<const std::uint8_t> dump, const protocol::P
   return protocol::decode(*ref.entry, dump.subspan(first, ref.entry->length()), protocol::Source::Dump);
 }
 
+// Whether an edit's parameter is one the device's dump does not carry.
+bool outsideTheDump(const protocol::ParamChangeRecord& change) {
+  const auto ref = protocol::findParameter(change.module, change.offset);
+  return ref && !ref->dumpOffset();
+}
+
 }  // namespace
 
 SettingFiles::SettingFiles(MainWindow& form) : QObject(&form), form_(form) {
@@ -78,8 +84,7 @@ void SettingFiles::dropUnsent() {
   if (unsent_.empty()) return;
   const std::vector<Unsent> dropped = std::exchange(unsent_, {});
   for (const Unsent& u : dropped) {
-    const auto ref = protocol::findParameter(u.change.module, u.change.offset);
-    if (ref && !ref->dumpOffset() && u.deviceValue) {
+    if (outsideTheDump(u.change) && u.deviceValue) {
       form_.undoHistory().showDeviceValue(u.change.module, u.change.offset, *u.deviceValue);
     }
   }
@@ -147,8 +152,7 @@ bool SettingFiles::sendSettingToDevice() {
   // The edits not sent of parameters the dump does not carry go too.
   std::vector<protocol::ParamChangeRecord> outside;
   for (const Unsent& u : unsent_) {
-    const auto ref = protocol::findParameter(u.change.module, u.change.offset);
-    if (ref && !ref->dumpOffset()) outside.push_back(u.change);
+    if (outsideTheDump(u.change)) outside.push_back(u.change);
   }
   if (values.empty()) return false;
   const int total = static_cast<int>(values.size() + outside.size());

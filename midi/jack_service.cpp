@@ -174,21 +174,19 @@ void JackService::closeDead(std::chrono::milliseconds patience) {
   // end after the report; PipeWire's stays and is stopped without
   // cancelling, so after a grace period its client is closed all the same.
   constexpr auto kGrace = std::chrono::milliseconds(100);
+  auto waitWhile = [&](auto holds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (holds() && std::chrono::steady_clock::now() - start < kGrace) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  };
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     std::erase_if(deadClients_, [&](std::unique_ptr<Client>& dead) {
       if (!dead->reported.load()) return false;
-      if (threadRuns(dead->reporter.load())) {
-        const auto start = std::chrono::steady_clock::now();
-        while (threadRuns(dead->reporter.load()) && std::chrono::steady_clock::now() - start < kGrace) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-      }
+      waitWhile([&] { return threadRuns(dead->reporter.load()); });
       // A period the server's end cut short may still be in the callback.
-      const auto start = std::chrono::steady_clock::now();
-      while (dead->busy.load() && std::chrono::steady_clock::now() - start < kGrace) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
+      waitWhile([&] { return dead->busy.load(); });
       jack_client_close(dead->jack);
       for (auto& [h, port] : open_) {
         if (port->client == dead.get()) port->client = nullptr;

@@ -13,7 +13,7 @@ namespace pages {
 namespace {
 
 const char* const kDeqGridHeaders[DeqPage::kGridColumns] = {"Deq nr", "M-Gain", "Treshold", "Ratio", "Attack",
-                                                     "Release", "Mode",  "Frequency", "BW"};
+                                                            "Release", "Mode",  "Frequency", "BW"};
 
 state::BoundSlider* addSlider(QWidget* parent, const char* name, QRect geometry, int maximum, int tick,
                               int position = 0) {

@@ -29,7 +29,7 @@ constexpr int kScaleTop = 8;
 
 const QStringList kModeItems = {"Off", "Parameter (PEQ)", "Auto (FBD)", "Single (FBD)", "Single Lock (FBD)"};
 const char* const kPeqGridHeaders[PeqPage::kGridColumns] = {"Peq nr", "Peq Type", "Frequency", "Bandwidth", "Gain",
-                                                     "T",      "F(H)",     "F(L)",      "B",         "G"};
+                                                            "T",      "F(H)",     "F(L)",      "B",         "G"};
 const char* const kPeqRowTexts[7] = {"+15dB", "+10dB", "+5ddB", "0dB", "-5dB", "-10dB", "-15dB"};
 const char* const kFbdRowTexts[7] = {"0dB", "-10dB", "-20dB", "-30dB", "-40dB", "-50dB", "-60dB"};
 const char* const kStartRowTexts[7] = {"+15 dB", "+10 dB", "+5 dB", "-0 dB", "-5 dB", "-10 dB", "-15 dB"};

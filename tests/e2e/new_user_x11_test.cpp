@@ -290,6 +290,18 @@ class Editor {
     return size;
   }
   const TrafficLog& log() const { return log_; }
+  // The changes of left band `offset` logged after line `before`, once there
+  // are `count` of them (or all there are after 20 s).
+  std::vector<Change> bandChanges(int before, int offset, std::size_t count) const {
+    std::vector<Change> changes;
+    waitFor(
+        [&] {
+          changes = onlyOffset(log_.changes(before), offset);
+          return changes.size() >= count;
+        },
+        20000);
+    return changes;
+  }
 
  private:
   QProcess process_;
@@ -354,25 +366,12 @@ void NewUserX11Test::clickThreeDownsAndUndoOnTheLeft1kHzFader() {
   QVERIFY(editor.click(layout_.fader1kTop));
   QVERIFY(editor.keys({"Down", "Down", "Down"}));
   const std::vector<Change> three{{0, k1kHz, start + 1}, {0, k1kHz, start + 2}, {0, k1kHz, start + 3}};
-  std::vector<Change> sent;
-  waitFor(
-      [&] {
-        sent = onlyOffset(editor.log().changes(before), k1kHz);
-        return sent.size() >= 3;
-      },
-      20000);
-  QCOMPARE(text(sent), text(three));
+  QCOMPARE(text(editor.bandChanges(before, k1kHz, 3)), text(three));
 
   QVERIFY(editor.keys({"ctrl+z"}));
   std::vector<Change> withUndo = three;
   withUndo.push_back({0, k1kHz, start});
-  waitFor(
-      [&] {
-        sent = onlyOffset(editor.log().changes(before), k1kHz);
-        return sent.size() >= 4;
-      },
-      20000);
-  QCOMPARE(text(sent), text(withUndo));
+  QCOMPARE(text(editor.bandChanges(before, k1kHz, 4)), text(withUndo));
 }
 
 void NewUserX11Test::threeWheelNotchesOnTheLeft20HzFader() {
@@ -386,14 +385,8 @@ void NewUserX11Test::threeWheelNotchesOnTheLeft20HzFader() {
   QVERIFY(editor.click(layout_.geqTab));
   // Button 4 is a notch up: the band rises half a decibel a notch.
   for (int notch = 0; notch < 3; ++notch) QVERIFY(editor.click(layout_.fader20Middle, "4"));
-  std::vector<Change> sent;
-  waitFor(
-      [&] {
-        sent = onlyOffset(editor.log().changes(before), k20Hz);
-        return sent.size() >= 3;
-      },
-      20000);
-  QCOMPARE(text(sent), text({{0, k20Hz, start - 1}, {0, k20Hz, start - 2}, {0, k20Hz, start - 3}}));
+  QCOMPARE(text(editor.bandChanges(before, k20Hz, 3)),
+           text({{0, k20Hz, start - 1}, {0, k20Hz, start - 2}, {0, k20Hz, start - 3}}));
 }
 
 void NewUserX11Test::zoom150OpensTheWindowHalfAsBigAgain() {
